@@ -1,0 +1,24 @@
+#!/bin/sh
+# Makes a Wine prefix ready for tests: created once, its server running, and
+# the given files copied into its C: drive.
+#   wine-prefix.sh PREFIX WINE WINESERVER [FILE PLACE-UNDER-C]...
+set -eu
+prefix=$1 wine=$2 wineserver=$3
+shift 3
+WINEPREFIX=$prefix WINELOADER=$wine WINEDEBUG=-all
+export WINEPREFIX WINELOADER WINEDEBUG
+
+mkdir -p "$prefix"
+# Whoever starts the server hands it their standard streams, and a test
+# runner waits for the end of a test's output until the server lets go: so
+# it is started here, with none, and kept running until the tests end.
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
+if [ ! -e "$prefix/system.reg" ]; then
+  "$wine" wineboot -i </dev/null >/dev/null 2>&1
+fi
+while [ $# -ge 2 ]; do
+  place=$prefix/drive_c/$2
+  mkdir -p "$(dirname "$place")"
+  cp "$1" "$place"
+  shift 2
+done

@@ -1,0 +1,34 @@
+// nvim-here: starts the editor in the current directory and waits for it.
+// Any failure, the editor's own non-zero exit included, ends the launcher
+// with a report on standard error and exit status 2.
+#include "editor_path.hpp"
+#include "launch_rules.hpp"
+#include "win32.hpp"
+
+using namespace nvim_here;
+
+int main() {
+  // The command is fixed when the launcher is built; its own arguments are
+  // never read.
+  const Text editor = kEditorPath;
+  const Text arguments[] = {editor, u"."};
+
+  const std::vector<Text> extensions =
+      executable_extensions(win32::environment_variable(u"PATHEXT"));
+  const Resolution resolved = resolve_executable(editor, extensions, win32::why_not_a_file);
+  if (!resolved.found) win32::end_with_report(win32::raise(resolved.error));
+
+  const Text environment_strings = win32::environment_strings();
+  const Text environment =
+      child_environment_block(split_environment_block(environment_strings), win32::fold_name,
+                              win32::windows_directory());
+
+  win32::Outcome<win32::Child> child =
+      win32::start_child({resolved.application, command_line(arguments), environment});
+  if (!child) win32::end_with_report(child.failure);
+
+  const win32::Outcome<std::uint32_t> exit_code = child.value->wait_for_exit_code();
+  if (!exit_code) win32::end_with_report(exit_code.failure);
+  if (*exit_code.value != 0) win32::end_with_report(win32::raise(exit_status_text(*exit_code.value)));
+  return 0;
+}

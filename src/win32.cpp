@@ -1,0 +1,317 @@
+#include "win32.hpp"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <memory>
+
+namespace nvim_here::win32 {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
+
+// The values the launcher's behaviour is defined by; spelled out so that a
+// header that defines them differently cannot change what the child gets.
+constexpr DWORD kMessageFlags =
+    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_IGNORE_INSERTS;
+static_assert(kMessageFlags == 0x3200);
+constexpr DWORD kCreationFlags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+static_assert(kCreationFlags == 0x80400);
+static_assert(PROC_THREAD_ATTRIBUTE_HANDLE_LIST == 0x20002);
+static_assert(STARTF_USESTDHANDLES == 0x100);
+static_assert(INFINITE == 0xffffffff);
+constexpr DWORD kUsEnglish = 0x409;
+constexpr DWORD kMessageCapacity = 300;
+constexpr USHORT kMaxTraceFrames = 32;
+
+const wchar_t* wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+Text from_wide(const wchar_t* text, std::size_t length) { return Text(text, text + length); }
+
+// Handle owners, one per way the API says "no handle": most calls give NULL,
+// CreateFileW gives INVALID_HANDLE_VALUE. Keeping them apart by type means a
+// failed call is never mistaken for a handle.
+template <HANDLE (*kNone)()>
+class Owned {
+ public:
+  Owned() = default;
+  explicit Owned(HANDLE handle) : handle_(handle) {}
+  Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, kNone())) {}
+  Owned& operator=(Owned&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() {
+    if (valid()) CloseHandle(handle_);
+  }
+
+  bool valid() const { return handle_ != kNone(); }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_ = kNone();
+};
+
+HANDLE null_handle() { return nullptr; }
+HANDLE invalid_handle() { return INVALID_HANDLE_VALUE; }
+using Handle = Owned<null_handle>;
+using FileHandle = Owned<invalid_handle>;
+
+// The attribute list that tells CreateProcessW which handles to pass on.
+class HandleListAttribute {
+ public:
+  bool initialize() {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_ = std::make_unique<unsigned char[]>(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+    list_ = list;
+    return true;
+  }
+  // The list refers to `handles` until it is deleted: they must outlive it.
+  bool set(HANDLE* handles, std::size_t count) {
+    return UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                     count * sizeof(HANDLE), nullptr, nullptr) != 0;
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+  HandleListAttribute() = default;
+  HandleListAttribute(const HandleListAttribute&) = delete;
+  HandleListAttribute& operator=(const HandleListAttribute&) = delete;
+  ~HandleListAttribute() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+
+ private:
+  std::unique_ptr<unsigned char[]> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;  // set once initialised
+};
+
+Text system_message(DWORD code) {
+  wchar_t message[kMessageCapacity];
+  DWORD length = FormatMessageW(kMessageFlags, nullptr, code, kUsEnglish, message,
+                                kMessageCapacity, nullptr);
+  if (length == 0) {
+    length = FormatMessageW(kMessageFlags, nullptr, code, 0, message, kMessageCapacity, nullptr);
+  }
+  if (length == 0) return unknown_error_text(code);
+  return trim_line_ends(TextView(reinterpret_cast<const char16_t*>(message), length));
+}
+
+Text module_base_name(HMODULE module) {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+  if (length == 0) return u"?";
+  return Text(file_base_name(TextView(reinterpret_cast<const char16_t*>(path), length)));
+}
+
+StackFrame frame_at(void* address) {
+  HMODULE module = nullptr;
+  auto where = reinterpret_cast<std::uintptr_t>(address);
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module)) {
+    return {u"?", where};
+  }
+  return {module_base_name(module), where - reinterpret_cast<std::uintptr_t>(module)};
+}
+
+// What the child writes to in place of a standard handle this process lacks:
+// the console when there is one, so that the editor still shows, else NUL.
+FileHandle substitute_output() {
+  // Console queries on the handle need read access as well as write access.
+  FileHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+  if (console.valid()) return console;
+  return FileHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+}
+
+bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// An inheritable copy of `source`. The original is this process's to keep:
+// a standard handle is only lent to the child, never given away or closed.
+Handle inheritable_copy(HANDLE source) {
+  HANDLE copy = nullptr;
+  HANDLE self = GetCurrentProcess();
+  if (!DuplicateHandle(self, source, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return Handle();
+  return Handle(copy);
+}
+
+}  // namespace
+
+Failure raise(Text text, std::source_location where) {
+  void* addresses[kMaxTraceFrames];
+  // Skip this function: the trace starts where the failure was seen.
+  USHORT count = RtlCaptureStackBackTrace(1, kMaxTraceFrames, addresses, nullptr);
+  std::vector<StackFrame> frames;
+  frames.reserve(count);
+  for (USHORT i = 0; i < count; ++i) frames.push_back(frame_at(addresses[i]));
+  return {std::move(text),
+          trace_text(from_ascii(where.function_name()), from_ascii(where.file_name()),
+                     where.line(), frames)};
+}
+
+void end_with_report(const Failure& failure) {
+  const Text report = failure_report(failure.text, failure.trace);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!usable(error)) {
+    // Nowhere to write: the exit status alone tells of the failure.
+  } else if (GetConsoleMode(error, &mode)) {
+    const wchar_t* rest = wide(report);
+    auto left = static_cast<DWORD>(report.size());
+    DWORD written = 0;
+    while (left > 0 && WriteConsoleW(error, rest, left, &written, nullptr) && written > 0) {
+      rest += written;
+      left -= written;
+    }
+  } else {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide(report), static_cast<int>(report.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    auto bytes = std::make_unique<char[]>(size > 0 ? size : 1);
+    WideCharToMultiByte(CP_UTF8, 0, wide(report), static_cast<int>(report.size()), bytes.get(),
+                        size, nullptr, nullptr);
+    const char* rest = bytes.get();
+    auto left = static_cast<DWORD>(size > 0 ? size : 0);
+    DWORD written = 0;
+    while (left > 0 && WriteFile(error, rest, left, &written, nullptr) && written > 0) {
+      rest += written;
+      left -= written;
+    }
+  }
+  ExitProcess(2);
+}
+
+std::optional<Text> environment_variable(const char16_t* name) {
+  const auto* wide_name = reinterpret_cast<const wchar_t*>(name);
+  Text value(64, u'\0');
+  for (;;) {
+    // A zero result means "unset" or "empty"; only the last error tells which.
+    SetLastError(ERROR_SUCCESS);
+    DWORD length = GetEnvironmentVariableW(wide_name, reinterpret_cast<wchar_t*>(value.data()),
+                                           static_cast<DWORD>(value.size()));
+    if (length == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return Text();
+    }
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);  // too small: `length` counts the terminating NUL
+  }
+}
+
+Text environment_strings() {
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return Text();
+  const wchar_t* end = block;
+  while (*end != L'\0') end += wcslen(end) + 1;
+  Text copy = from_wide(block, static_cast<std::size_t>(end - block) + 1);
+  FreeEnvironmentStringsW(block);
+  return copy;
+}
+
+Text fold_name(TextView name) {
+  if (name.empty()) return Text();
+  Text folded(name.size(), u'\0');
+  // Without LCMAP_LINGUISTIC_CASING this is the file system's case table, the
+  // one CompareStringOrdinal uses when told to ignore case.
+  const int length = LCMapStringEx(
+      LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(name.data()),
+      static_cast<int>(name.size()), reinterpret_cast<wchar_t*>(folded.data()),
+      static_cast<int>(folded.size()), nullptr, nullptr, 0);
+  if (length != static_cast<int>(name.size())) return ascii_upper(name);
+  return folded;
+}
+
+Text windows_directory() {
+  wchar_t directory[MAX_PATH];
+  UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return Text();
+  return from_wide(directory, length);
+}
+
+std::optional<Text> why_not_a_file(TextView path) {
+  const Text terminated(path);
+  DWORD attributes = GetFileAttributesW(wide(terminated));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return system_message(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Text(u"is a directory");
+  return std::nullopt;
+}
+
+Child::~Child() {
+  if (process_ != nullptr) CloseHandle(process_);
+}
+
+Outcome<std::uint32_t> Child::wait_for_exit_code() {
+  if (WaitForSingleObject(process_, INFINITE) != WAIT_OBJECT_0) {
+    return raise(operation_failed_text(u"WaitForSingleObject", system_message(GetLastError())));
+  }
+  DWORD exit_code = 0;
+  if (!GetExitCodeProcess(process_, &exit_code)) {
+    return raise(operation_failed_text(u"GetExitCodeProcess", system_message(GetLastError())));
+  }
+  CloseHandle(std::exchange(process_, nullptr));
+  return static_cast<std::uint32_t>(exit_code);
+}
+
+Outcome<Child> start_child(const ChildCommand& command) {
+  auto failed = [&](DWORD code, std::source_location where = std::source_location::current()) {
+    return raise(start_failed_text(command.application, system_message(code)), where);
+  };
+
+  // The handles below live until this function returns: the attribute list
+  // refers to them, and CreateProcessW must find them open.
+  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  if (!input.valid()) return failed(GetLastError());
+
+  FileHandle substitutes[2];
+  HANDLE outputs[2] = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+  for (int i = 0; i < 2; ++i) {
+    if (usable(outputs[i])) continue;
+    substitutes[i] = substitute_output();
+    if (!substitutes[i].valid()) return failed(GetLastError());
+    outputs[i] = substitutes[i].get();
+  }
+
+  // Inheritance is limited to a list, and a list may hold only inheritable
+  // handles and none twice; standard output and error are often one handle.
+  // Private inheritable copies satisfy both without touching the originals.
+  Handle inherited[3] = {inheritable_copy(input.get()), inheritable_copy(outputs[0]),
+                         inheritable_copy(outputs[1])};
+  for (const Handle& copy : inherited) {
+    if (!copy.valid()) return failed(GetLastError());
+  }
+  HANDLE handle_list[3] = {inherited[0].get(), inherited[1].get(), inherited[2].get()};
+
+  HandleListAttribute attributes;
+  if (!attributes.initialize() || !attributes.set(handle_list, 3)) return failed(GetLastError());
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handle_list[0];
+  startup.StartupInfo.hStdOutput = handle_list[1];
+  startup.StartupInfo.hStdError = handle_list[2];
+  startup.lpAttributeList = attributes.get();
+
+  Text command_line = command.command_line;  // CreateProcessW may write into it
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(wide(command.application), reinterpret_cast<wchar_t*>(command_line.data()),
+                      nullptr, nullptr, TRUE, kCreationFlags,
+                      const_cast<wchar_t*>(wide(command.environment)), nullptr,
+                      &startup.StartupInfo, &created)) {
+    return failed(GetLastError());
+  }
+  CloseHandle(created.hThread);
+  return Child(created.hProcess);
+}
+
+}  // namespace nvim_here::win32

@@ -1,0 +1,85 @@
+// The launcher's only contact with Windows. Each function does one platform
+// job and hands back plain values; what to do with them is decided by main
+// and the rules in launch_rules.hpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <utility>
+
+#include "launch_rules.hpp"
+
+namespace nvim_here::win32 {
+
+// An error on its way to the report: its text, and where it arose.
+struct Failure {
+  Text text;
+  Text trace;
+};
+
+// Records a failure with the call stack at the caller.
+Failure raise(Text text, std::source_location where = std::source_location::current());
+
+// Either a value or the failure that prevented it.
+template <class Value>
+struct Outcome {
+  std::optional<Value> value;
+  Failure failure;
+
+  Outcome(Value v) : value(std::move(v)) {}  // NOLINT: converting on purpose
+  Outcome(Failure f) : failure(std::move(f)) {}  // NOLINT: converting on purpose
+  explicit operator bool() const { return value.has_value(); }
+};
+
+// Writes the failure report to standard error and ends the process with
+// exit status 2.
+[[noreturn]] void end_with_report(const Failure& failure);
+
+// The variable's value, or nullopt when it is not set.
+std::optional<Text> environment_variable(const char16_t* name);
+
+// The process's environment as one block of NUL-terminated strings, ending
+// with an empty string.
+Text environment_strings();
+
+// Upper-cases a name with the table Windows itself uses when it compares
+// names without regard to case.
+Text fold_name(TextView name);
+
+// The Windows directory, or empty when the system does not say.
+Text windows_directory();
+
+// nullopt when `path` is an existing file that is not a directory; otherwise
+// why not, in the system's words.
+std::optional<Text> why_not_a_file(TextView path);
+
+// The child process, from creation until its end has been seen.
+class Child {
+ public:
+  explicit Child(void* process) : process_(process) {}
+  Child(Child&& other) noexcept : process_(std::exchange(other.process_, nullptr)) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  Child& operator=(Child&&) = delete;
+  ~Child();
+
+  // Blocks until the child ends, then gives its exit code.
+  Outcome<std::uint32_t> wait_for_exit_code();
+
+ private:
+  void* process_;
+};
+
+struct ChildCommand {
+  Text application;   // the file to start
+  Text command_line;  // what the child sees as its command line
+  Text environment;   // a complete UTF-16 environment block
+};
+
+// Starts the child in this console and directory, with "NUL" as its standard
+// input and this process's standard output and error as its own. It inherits
+// those three handles and nothing else.
+Outcome<Child> start_child(const ChildCommand& command);
+
+}  // namespace nvim_here::win32

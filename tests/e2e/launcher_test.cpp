@@ -1,0 +1,486 @@
+// End-to-end cases: each starts a built launcher under Wine, exactly as a
+// Windows program would, and reads what the stand-in editor it started
+// received. Expected error texts come from the running system, never from a
+// fixed sentence.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report_text.hpp"
+
+namespace {
+
+constexpr wchar_t kEditor[] = L"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe";
+constexpr wchar_t kMissingEditor[] = L"C:\\nvim-here-tests\\missing\\nvim.exe";
+constexpr wchar_t kBareEditor[] = L"C:\\nvim-here-tests\\bare\\editor";
+constexpr wchar_t kSpacedEditor[] =
+    L"C:\\nvim-here tests\\\u00DCn\u00EFc\u00F6d\u00E9 dir\\nvim.exe";
+constexpr DWORD kTimeoutMs = 60'000;
+
+// Directory of the launchers under test, handed over by CTest.
+std::wstring build_directory() {
+  wchar_t value[2048];
+  DWORD length = GetEnvironmentVariableW(L"NVIM_HERE_BUILD_DIR", value, 2048);
+  return std::wstring(value, length < 2048 ? length : 0);
+}
+
+std::wstring launcher(const wchar_t* name) { return build_directory() + L"\\" + name; }
+
+// The system's text for an error code, asked for the way the launcher asks.
+std::string system_text(DWORD code) {
+  wchar_t message[300];
+  const DWORD flags =
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = FormatMessageW(flags, nullptr, code, 0x409, message, 300, nullptr);
+  if (length == 0) length = FormatMessageW(flags, nullptr, code, 0, message, 300, nullptr);
+  if (length == 0) return "winapi error #" + std::to_string(code);
+  while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n')) --length;
+  return escaped(std::wstring_view(message, length));
+}
+
+// A directory of the test's own, under the temporary directory.
+std::wstring scratch_directory() {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring directory = std::wstring(temp) + L"nvim-here-e2e";
+  CreateDirectoryW(directory.c_str(), nullptr);
+  directory += L"\\" + std::wstring(name.begin(), name.end());
+  CreateDirectoryW(directory.c_str(), nullptr);
+  return directory;
+}
+
+HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string file_contents(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string contents;
+  char buffer[65536];
+  DWORD count = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    contents.append(buffer, count);
+  }
+  CloseHandle(file);
+  return contents;
+}
+
+void write_file(const std::wstring& path, const std::string& contents) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::vector<std::wstring> own_environment() {
+  std::vector<std::wstring> entries;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    entries.emplace_back(entry);
+  }
+  FreeEnvironmentStringsW(block);
+  return entries;
+}
+
+struct Launch {
+  std::wstring program = launcher(L"nvim-here.exe");
+  std::wstring arguments;  // after the program's name
+  // The exact environment; when unset, this process's own plus `extra`.
+  std::optional<std::vector<std::wstring>> environment;
+  std::vector<std::wstring> extra;
+  std::string input;
+  std::wstring directory;  // empty: the scratch directory
+  bool without_output_handles = false;
+  DWORD creation_flags = 0;
+};
+
+struct Ran {
+  DWORD exit_code = 0;
+  std::string out;
+  std::string err;
+  std::wstring directory;
+};
+
+// Starts `launch` with files for its standard streams, inheriting every
+// inheritable handle of this process, and waits for it.
+Ran run(const Launch& launch) {
+  Ran ran;
+  ran.directory = launch.directory.empty() ? scratch_directory() : launch.directory;
+  const std::wstring scratch = scratch_directory();
+  write_file(scratch + L"\\stdin.txt", launch.input);
+  HANDLE input = inheritable_file(scratch + L"\\stdin.txt", GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = inheritable_file(scratch + L"\\stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = inheritable_file(scratch + L"\\stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
+
+  std::vector<std::wstring> entries = launch.environment.value_or(own_environment());
+  if (!launch.environment) entries.insert(entries.end(), launch.extra.begin(), launch.extra.end());
+  std::wstring block;
+  for (const std::wstring& entry : entries) block += entry + L'\0';
+  block += L'\0';
+  if (entries.empty()) block += L'\0';
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = launch.without_output_handles ? INVALID_HANDLE_VALUE : out;
+  startup.hStdError = launch.without_output_handles ? nullptr : err;
+  std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                CREATE_UNICODE_ENVIRONMENT | launch.creation_flags, block.data(),
+                                ran.directory.c_str(), &startup, &process);
+  DWORD start_error = GetLastError();
+  CloseHandle(input);
+  CloseHandle(out);
+  CloseHandle(err);
+  EXPECT_TRUE(started) << "could not start the launcher: error " << start_error;
+  if (!started) return ran;
+  if (WaitForSingleObject(process.hProcess, kTimeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    ADD_FAILURE() << "the launcher did not end within " << kTimeoutMs << " ms";
+  }
+  GetExitCodeProcess(process.hProcess, &ran.exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ran.out = file_contents(scratch + L"\\stdout.txt");
+  ran.err = file_contents(scratch + L"\\stderr.txt");
+  return ran;
+}
+
+// The stand-in's report: every value of each key, in order.
+std::map<std::string, std::vector<std::string>> parse_report(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> report;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t equals = line.find('=');
+    if (equals != std::string::npos) report[line.substr(0, equals)].push_back(line.substr(equals + 1));
+    start = end + 1;
+  }
+  return report;
+}
+
+std::string one(const std::map<std::string, std::vector<std::string>>& report,
+                const std::string& key) {
+  auto found = report.find(key);
+  if (found == report.end() || found->second.size() != 1) {
+    ADD_FAILURE() << "the report has no single " << key;
+    return {};
+  }
+  return found->second.front();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Checks the whole failure report and gives its first line.
+std::string panic_line(const Ran& ran) {
+  EXPECT_EQ(ran.exit_code, 2u);
+  std::vector<std::string> lines = lines_of(ran.err);
+  EXPECT_GE(lines.size(), 4u) << ran.err;
+  if (lines.size() < 4) return ran.err;
+  EXPECT_EQ(lines[1], "") << ran.err;
+  EXPECT_EQ(lines[2].rfind("raised in ", 0), 0u) << ran.err;
+  EXPECT_NE(ran.err.find("call stack:\n\t"), std::string::npos) << ran.err;
+  EXPECT_EQ(ran.err.find('\r'), std::string::npos) << "the report's lines end with LF alone";
+  return lines[0];
+}
+
+// Environment entries that Wine adds to every process it starts.
+bool added_by_wine(const std::string& entry) {
+  for (const char* prefix : {"WINE", "SystemDrive=", "SYSTEMDRIVE="}) {
+    if (entry.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> environment_seen(const std::map<std::string, std::vector<std::string>>& r) {
+  std::vector<std::string> seen;
+  auto found = r.find("env");
+  if (found == r.end()) return seen;
+  for (const std::string& entry : found->second) {
+    if (!added_by_wine(entry)) seen.push_back(entry);
+  }
+  return seen;
+}
+
+std::string windows_directory() {
+  wchar_t directory[MAX_PATH];
+  UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
+  return escaped(std::wstring_view(directory, length));
+}
+
+// --- The main path -----------------------------------------------------------
+
+TEST(Launch, StartsTheEditorWithDotInTheCurrentDirectory) {
+  Ran ran = run({.arguments = L" ignored \"arguments\" --here"});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "image"), escaped(kEditor));
+  EXPECT_EQ(one(report, "cmdline"), escaped(std::wstring(kEditor) + L" ."));
+  EXPECT_EQ(report["arg"], (std::vector<std::string>{escaped(kEditor), "."}));
+  EXPECT_EQ(report["crt_arg"], (std::vector<std::string>{escaped(kEditor), "."}));
+  EXPECT_EQ(one(report, "cwd"), escaped(ran.directory));
+}
+
+TEST(Launch, InputNeverReachesTheEditor) {
+  Ran ran = run({.input = "typed ahead\n"});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(one(parse_report(ran.out), "stdin"), "eof");
+}
+
+TEST(Launch, TheEditorWritesStraightIntoTheLaunchersOutputFiles) {
+  Ran ran = run({.extra = {L"STANDIN_SAY_ON_STDERR=to standard error"}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  // Nothing of the launcher's own before or after the editor's output.
+  EXPECT_EQ(ran.out.rfind("image=", 0), 0u) << ran.out;
+  EXPECT_EQ(ran.err, "to standard error\n");
+  auto report = parse_report(ran.out);
+  const std::string scratch = escaped(scratch_directory());
+  EXPECT_EQ(one(report, "stdout").rfind("disk:", 0), 0u);
+  EXPECT_NE(one(report, "stdout").find(scratch + "\\\\stdout.txt"), std::string::npos);
+  EXPECT_NE(one(report, "stderr").find(scratch + "\\\\stderr.txt"), std::string::npos);
+}
+
+TEST(Launch, WorksInADirectoryWithSpacesAndNonAsciiLetters) {
+  std::wstring directory = scratch_directory() + L"\\a d\u00EFr \u00E9t\u00E9";
+  CreateDirectoryW(directory.c_str(), nullptr);
+  Ran ran = run({.directory = directory});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(one(parse_report(ran.out), "cwd"), escaped(directory));
+}
+
+// --- Exit codes ----------------------------------------------------------------
+
+TEST(ExitCode, ZeroEndsTheLauncherQuietlyWithZero) {
+  Ran ran = run({.extra = {L"STANDIN_EXIT_CODE=0"}});
+  EXPECT_EQ(ran.exit_code, 0u);
+  EXPECT_EQ(ran.err, "");
+}
+
+TEST(ExitCode, AnyOtherCodeIsReportedAndBecomesTwo) {
+  const std::pair<const wchar_t*, const char*> cases[] = {
+      {L"1", "panic: exit status 1"},
+      {L"2", "panic: exit status 2"},
+      {L"65535", "panic: exit status 65535"},
+      {L"65536", "panic: exit status 0x10000"},
+      {L"0xC0000005", "panic: exit status 0xc0000005"},
+  };
+  for (const auto& [code, first_line] : cases) {
+    Ran ran = run({.extra = {std::wstring(L"STANDIN_EXIT_CODE=") + code}});
+    EXPECT_EQ(panic_line(ran), first_line);
+    EXPECT_NE(ran.err.find("\tnvim-here.exe+0x"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out.rfind("image=", 0), 0u) << "the editor ran first";
+  }
+}
+
+// --- Starting fails ------------------------------------------------------------
+
+DWORD error_of_starting(const wchar_t* path) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  std::wstring command_line = std::wstring(path) + L" .";
+  if (CreateProcessW(path, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    ADD_FAILURE() << "the missing editor exists";
+    TerminateProcess(process.hProcess, 0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  return GetLastError();
+}
+
+std::vector<std::wstring> environment_with(std::vector<std::wstring> entries) {
+  entries.push_back(L"SystemRoot=C:\\windows");
+  return entries;
+}
+
+TEST(StartFailure, MissingEditorWithExeListedIsAFailedCreation) {
+  const DWORD code = error_of_starting(kMissingEditor);
+  for (const wchar_t* pathext : {L"PATHEXT=.COM;.EXE;.BAT", L"PATHEXT=", L"PATHEXT=.exe"}) {
+    Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
+                   .environment = environment_with({pathext})});
+    EXPECT_EQ(panic_line(ran), "panic: fork/exec " + escaped(kMissingEditor) + ": " +
+                                   system_text(code))
+        << escaped(pathext);
+    EXPECT_EQ(ran.out, "");
+  }
+  // PATHEXT unset altogether takes the system's list, which has .exe.
+  Ran ran = run({.program = launcher(L"nvim-here-missing.exe"), .environment = environment_with({})});
+  EXPECT_EQ(panic_line(ran),
+            "panic: fork/exec " + escaped(kMissingEditor) + ": " + system_text(code));
+}
+
+TEST(StartFailure, MissingEditorWithoutExeListedIsNotFound) {
+  Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
+                 .environment = environment_with({L"PATHEXT=.COM;.BAT"})});
+  EXPECT_EQ(panic_line(ran),
+            "panic: exec: \"C:\\\\\\\\nvim-here-tests\\\\\\\\missing\\\\\\\\nvim.exe\": "
+            "file does not exist");
+}
+
+TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
+  GetFileAttributesW(kMissingEditor);
+  const DWORD code = GetLastError();
+  Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
+                 .environment = environment_with({L"PATHEXT=;;"})});
+  EXPECT_EQ(panic_line(ran),
+            "panic: exec: \"C:\\\\\\\\nvim-here-tests\\\\\\\\missing\\\\\\\\nvim.exe\": " +
+                system_text(code));
+}
+
+// --- Finding the executable ----------------------------------------------------
+
+TEST(Resolution, UnlistedExtensionStillStartsTheFileItself) {
+  Ran ran = run({.environment = environment_with({L"PATHEXT=.COM;.BAT"})});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(one(parse_report(ran.out), "image"), escaped(kEditor));
+}
+
+TEST(Resolution, ListedExtensionsAreTriedInOrderAndDirectoriesPassedOver) {
+  // C:\nvim-here-tests\bare holds editor.cmd, a directory, and editor.exe.
+  CreateDirectoryW((std::wstring(kBareEditor) + L".cmd").c_str(), nullptr);
+  Ran ran = run({.program = launcher(L"nvim-here-bare.exe"),
+                 .environment = environment_with({L"PATHEXT=.BAT;.CMD;.EXE;.COM"})});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "image"), escaped(std::wstring(kBareEditor) + L".exe"));
+  // The editor is still told the path as it was written.
+  EXPECT_EQ(report["arg"], (std::vector<std::string>{escaped(kBareEditor), "."}));
+}
+
+// --- Environment ---------------------------------------------------------------
+
+TEST(Environment, RepeatedNamesKeepTheirLastEntryAndOddEntriesPass) {
+  const std::wstring lone_surrogate(L"SURROGATE=\xD800 and \xDFFF", 17);
+  Ran ran = run({.environment = std::vector<std::wstring>{
+                     L"Dup=first", L"=C:=C:\\one", L"ALONE", L"=D:=D:\\two", L"DUP=second",
+                     L"\u00C9t\u00E9=summer", L"ALONE", L"=C:=C:\\three", lone_surrogate,
+                     L"SystemRoot=C:\\windows", L"dup=third"}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(environment_seen(parse_report(ran.out)),
+            (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00c9t\\u00e9=summer", "ALONE",
+                                      "=C:=C:\\\\three", escaped(lone_surrogate),
+                                      "SystemRoot=C:\\\\windows", "dup=third"}));
+}
+
+TEST(Environment, MissingSystemRootIsAddedAtTheEnd) {
+  Ran ran = run({.environment = std::vector<std::wstring>{L"A=1", L"PATHEXT=.EXE"}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  std::vector<std::string> seen = environment_seen(parse_report(ran.out));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "A=1");
+  EXPECT_EQ(seen.back(), "SYSTEMROOT=" + windows_directory());
+}
+
+TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
+  std::vector<std::wstring> entries;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10'000; ++i) {
+    // Every tenth name repeats an earlier one in another case.
+    std::wstring name = (i % 10 == 9) ? L"var_" + std::to_wstring(i - 1) : L"VAR_" + std::to_wstring(i);
+    entries.push_back(name + L"=" + std::to_wstring(i));
+  }
+  for (int i = 0; i < 10'000; ++i) {
+    if (i % 10 != 8) expected.push_back(escaped(entries[i]));
+  }
+  const std::wstring long_entry = L"LONG=" + std::wstring(32'760, L'x');
+  entries.push_back(long_entry);
+  expected.push_back(escaped(long_entry));
+  entries.push_back(L"SystemRoot=C:\\windows");
+  expected.push_back("SystemRoot=C:\\\\windows");
+  Ran ran = run({.environment = entries});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(environment_seen(parse_report(ran.out)), expected);
+}
+
+// --- Handles -------------------------------------------------------------------
+
+TEST(Handles, OnlyTheStandardHandlesReachTheEditor) {
+  const std::wstring probe_path = scratch_directory() + L"\\probe.txt";
+  HANDLE probe = inheritable_file(probe_path, GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+  const std::wstring probe_variable =
+      L"STANDIN_PROBE_HANDLE=" + std::to_wstring(reinterpret_cast<std::uintptr_t>(probe));
+
+  // Started directly, the stand-in does see the file through the handle...
+  Ran direct = run({.program = launcher(L"stand-in.exe"), .extra = {probe_variable}});
+  const std::string probe_kind = one(parse_report(direct.out), "probe");
+  EXPECT_NE(probe_kind.find("probe.txt"), std::string::npos) << probe_kind;
+  // ...but not when the launcher stands between them.
+  Ran ran = run({.extra = {probe_variable}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(one(parse_report(ran.out), "probe").find("probe.txt"), std::string::npos);
+  CloseHandle(probe);
+}
+
+TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
+                 .without_output_handles = true,
+                 .creation_flags = DETACHED_PROCESS});
+  EXPECT_EQ(ran.exit_code, 0u);
+  auto report = parse_report(file_contents(report_path));
+  EXPECT_EQ(one(report, "stdout"), "char");  // the null device
+  EXPECT_EQ(one(report, "stderr"), "char");
+}
+
+TEST(Handles, MissingOutputHandlesAreReplacedByTheConsole) {
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
+                 .without_output_handles = true,
+                 .creation_flags = CREATE_NEW_CONSOLE});
+  EXPECT_EQ(ran.exit_code, 0u);
+  auto report = parse_report(file_contents(report_path));
+  EXPECT_EQ(one(report, "stdout"), "console");
+  EXPECT_EQ(one(report, "stderr"), "console");
+}
+
+TEST(Handles, AFailureWithNowhereToReportStillEndsWithTwo) {
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_EXIT_CODE=7"},
+                 .without_output_handles = true,
+                 .creation_flags = DETACHED_PROCESS});
+  EXPECT_EQ(ran.exit_code, 2u);
+  EXPECT_EQ(ran.err, "");
+}
+
+// --- A configured editor path --------------------------------------------------
+
+TEST(ConfiguredPath, SpacesAndNonAsciiLettersReachTheEditorAsOneArgument) {
+  Ran ran = run({.program = launcher(L"nvim-here-spaced.exe")});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "image"), escaped(kSpacedEditor));
+  EXPECT_EQ(one(report, "cmdline"), escaped(L"\"" + std::wstring(kSpacedEditor) + L"\" ."));
+  EXPECT_EQ(report["arg"], (std::vector<std::string>{escaped(kSpacedEditor), "."}));
+  EXPECT_EQ(report["crt_arg"], (std::vector<std::string>{escaped(kSpacedEditor), "."}));
+}
+
+}  // namespace

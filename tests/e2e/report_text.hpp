@@ -1,0 +1,26 @@
+// How the stand-in editor writes what it received, and how the tests read
+// it back: one "key=value" line each, every UTF-16 unit that is not printable
+// ASCII written as \uXXXX (and '\' as "\\"), so that unpaired surrogates and
+// line breaks survive the trip unit for unit.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+inline std::string escaped(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t unit : text) {
+    if (unit == L'\\') {
+      out += "\\\\";
+    } else if (unit >= 0x20 && unit < 0x7f) {
+      out.push_back(static_cast<char>(unit));
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(unit));
+      out += code;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,126 @@
+// A stand-in for the editor: reports what it was given, one "key=value" line
+// each, to the file named by STANDIN_REPORT or else to its standard output,
+// then ends with the exit code asked for in STANDIN_EXIT_CODE (default 0).
+//   image    the file that was started
+//   cmdline  the command line, as the process received it
+//   arg      each argument as CommandLineToArgvW splits it
+//   crt_arg  each argument as the C runtime splits it
+//   cwd      the current directory
+//   stdin    "eof", "data:N" or "error:N": what a first read gives
+//   stdout, stderr, probe
+//            what the standard handles and the handle in
+//            STANDIN_PROBE_HANDLE refer to
+//   env      each environment entry, in the order of the block
+// STANDIN_SAY_ON_STDERR, when set, is written to standard error as a line.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+
+#include "report_text.hpp"
+
+namespace {
+
+std::wstring variable(const wchar_t* name) {
+  wchar_t value[1024];
+  DWORD length = GetEnvironmentVariableW(name, value, 1024);
+  return length > 0 && length < 1024 ? std::wstring(value, length) : std::wstring();
+}
+
+std::string handle_kind(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) return "console";
+  SetLastError(ERROR_SUCCESS);
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      wchar_t path[2048];
+      DWORD length = GetFinalPathNameByHandleW(handle, path, 2048, FILE_NAME_NORMALIZED);
+      return "disk:" + escaped(std::wstring_view(path, length < 2048 ? length : 0));
+    }
+    case FILE_TYPE_CHAR:
+      return "char";
+    case FILE_TYPE_PIPE:
+      return "pipe";
+    default:
+      return "unknown:" + std::to_string(GetLastError());
+  }
+}
+
+std::string first_read(HANDLE input) {
+  char buffer[4096];
+  DWORD count = 0;
+  if (!ReadFile(input, buffer, sizeof buffer, &count, nullptr)) {
+    DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE ? "eof" : "error:" + std::to_string(error);
+  }
+  return count == 0 ? "eof" : "data:" + std::to_string(count);
+}
+
+void write_all(HANDLE out, const std::string& text) {
+  const char* rest = text.data();
+  DWORD left = static_cast<DWORD>(text.size());
+  DWORD written = 0;
+  while (left > 0 && WriteFile(out, rest, left, &written, nullptr) && written > 0) {
+    rest += written;
+    left -= written;
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::string report;
+  auto line = [&report](const char* key, const std::string& value) {
+    report += key;
+    report += '=';
+    report += value;
+    report += '\n';
+  };
+
+  wchar_t image[2048];
+  DWORD image_length = GetModuleFileNameW(nullptr, image, 2048);
+  line("image", escaped(std::wstring_view(image, image_length)));
+  const wchar_t* command_line = GetCommandLineW();
+  line("cmdline", escaped(command_line));
+  int count = 0;
+  if (wchar_t** args = CommandLineToArgvW(command_line, &count)) {
+    for (int i = 0; i < count; ++i) line("arg", escaped(args[i]));
+    LocalFree(args);
+  }
+  for (int i = 0; i < argc; ++i) line("crt_arg", escaped(argv[i]));
+  wchar_t directory[2048];
+  DWORD directory_length = GetCurrentDirectoryW(2048, directory);
+  line("cwd", escaped(std::wstring_view(directory, directory_length < 2048 ? directory_length : 0)));
+
+  line("stdin", first_read(GetStdHandle(STD_INPUT_HANDLE)));
+  line("stdout", handle_kind(GetStdHandle(STD_OUTPUT_HANDLE)));
+  line("stderr", handle_kind(GetStdHandle(STD_ERROR_HANDLE)));
+  std::wstring probe = variable(L"STANDIN_PROBE_HANDLE");
+  if (!probe.empty()) {
+    line("probe", handle_kind(reinterpret_cast<HANDLE>(std::wcstoull(probe.c_str(), nullptr, 0))));
+  }
+
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      line("env", escaped(entry));
+    }
+    FreeEnvironmentStringsW(block);
+  }
+
+  std::wstring report_path = variable(L"STANDIN_REPORT");
+  if (report_path.empty()) {
+    write_all(GetStdHandle(STD_OUTPUT_HANDLE), report);
+  } else {
+    HANDLE file = CreateFileW(report_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    write_all(file, report);
+    CloseHandle(file);
+  }
+  std::wstring say = variable(L"STANDIN_SAY_ON_STDERR");
+  if (!say.empty()) write_all(GetStdHandle(STD_ERROR_HANDLE), escaped(say) + "\n");
+
+  std::wstring exit_code = variable(L"STANDIN_EXIT_CODE");
+  ExitProcess(static_cast<UINT>(std::wcstoul(exit_code.c_str(), nullptr, 0)));
+}

@@ -1,0 +1,341 @@
+#include "launch_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace nvim_here {
+namespace {
+
+// Shows UTF-16 in failure messages: ASCII as it is, other units as \uXXXX.
+std::string printable(TextView text) {
+  std::string out;
+  for (char16_t unit : text) {
+    if (unit >= 0x20 && unit < 0x7f) {
+      out.push_back(static_cast<char>(unit));
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(unit));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> printable(const std::vector<Text>& texts) {
+  std::vector<std::string> out;
+  for (const Text& text : texts) out.push_back(printable(text));
+  return out;
+}
+
+// The entries of a finished block, checking its form on the way: each entry
+// ends with one NUL and one more NUL ends the block.
+std::vector<Text> block_entries(const Text& block) {
+  EXPECT_GE(block.size(), 2u);
+  EXPECT_EQ(block.substr(block.size() - 2), Text(u"\0\0", 2)) << printable(block);
+  std::vector<Text> entries;
+  for (TextView entry : split_environment_block(block)) entries.emplace_back(entry);
+  std::size_t total = 1;
+  for (const Text& entry : entries) total += entry.size() + 1;
+  EXPECT_EQ(total, block.size()) << "an empty entry inside " << printable(block);
+  return entries;
+}
+
+// --- Extensions ----------------------------------------------------------------
+
+TEST(ExecutableExtensions, UnsetOrEmptyGivesTheSystemList) {
+  const std::vector<Text> system_list = {u".com", u".exe", u".bat", u".cmd"};
+  EXPECT_EQ(executable_extensions(std::nullopt), system_list);
+  EXPECT_EQ(executable_extensions(u""), system_list);
+}
+
+TEST(ExecutableExtensions, PathextIsLowerCasedSplitAndDotted) {
+  struct Case {
+    const char16_t* pathext;
+    std::vector<Text> expected;
+  };
+  const Case cases[] = {
+      {u".COM;.EXE;.BAT", {u".com", u".exe", u".bat"}},
+      {u";;EXE;;.Bat;", {u".exe", u".bat"}},
+      {u".PS1", {u".ps1"}},
+      {u";;;", {}},  // nothing but separators: an empty list, not the system's
+      {u".", {u"."}},
+      {u"\u00C9XE", {u".\u00C9xe"}},  // only ASCII letters change case
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(printable(executable_extensions(c.pathext)), printable(c.expected))
+        << printable(c.pathext);
+  }
+}
+
+TEST(ExecutableExtensions, ListedExtensionIsMatchedIgnoringCase) {
+  const std::vector<Text> list = {u".com", u".exe"};
+  EXPECT_TRUE(has_listed_extension(u"C:\\tools\\nvim.exe", list));
+  EXPECT_TRUE(has_listed_extension(u"C:\\tools\\NVIM.EXE", list));
+  EXPECT_FALSE(has_listed_extension(u"C:\\tools\\nvim.exe.bak", list));
+  EXPECT_FALSE(has_listed_extension(u"C:\\tools.exe\\nvim", list));  // a directory's dot
+  EXPECT_FALSE(has_listed_extension(u"C:\\tools\\nvim", list));
+  EXPECT_FALSE(has_listed_extension(u"C:\\tools\\nvim.exe", std::vector<Text>{}));
+}
+
+// --- Resolution ----------------------------------------------------------------
+
+// A file system of a few files and directories that records what was asked.
+struct FakeFiles {
+  std::set<Text> files;
+  std::set<Text> directories;
+  std::vector<Text> asked;
+
+  WhyNotAFile look_up() {
+    return [this](TextView path) -> std::optional<Text> {
+      asked.emplace_back(path);
+      if (files.contains(Text(path))) return std::nullopt;
+      if (directories.contains(Text(path))) return Text(u"is a directory");
+      return Text(u"no such file (from the system)");
+    };
+  }
+};
+
+TEST(ResolveExecutable, ListedExtensionIsUsedWithoutAskingTheFileSystem) {
+  FakeFiles fs;
+  const std::vector<Text> list = {u".com", u".exe"};
+  Resolution r = resolve_executable(u"C:\\tools\\nvim.exe", list, fs.look_up());
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(printable(r.application), "C:\\tools\\nvim.exe");
+  EXPECT_TRUE(fs.asked.empty());
+}
+
+TEST(ResolveExecutable, CandidatesAreTriedInOrderAndTheFirstFileWins) {
+  struct Case {
+    const char* name;
+    std::set<Text> files;
+    std::set<Text> directories;
+    const char* application;  // nullptr: nothing found
+    std::vector<Text> asked;
+  };
+  const Text path = u"C:\\e\\nvim.exe";
+  const std::vector<Text> list = {u".com", u".bat", u".cmd"};
+  const Case cases[] = {
+      {"the path itself", {path, path + u".bat"}, {}, "C:\\e\\nvim.exe", {path}},
+      {"second extension",
+       {path + u".bat", path + u".cmd"},
+       {},
+       "C:\\e\\nvim.exe.bat",
+       {path, path + u".com", path + u".bat"}},
+      {"directories are passed over",
+       {path + u".cmd"},
+       {path, path + u".com", path + u".bat"},
+       "C:\\e\\nvim.exe.cmd",
+       {path, path + u".com", path + u".bat", path + u".cmd"}},
+      {"nothing there", {}, {}, nullptr, {path, path + u".com", path + u".bat", path + u".cmd"}},
+  };
+  for (const Case& c : cases) {
+    FakeFiles fs{c.files, c.directories, {}};
+    Resolution r = resolve_executable(path, list, fs.look_up());
+    EXPECT_EQ(r.found, c.application != nullptr) << c.name;
+    if (c.application) {
+      EXPECT_EQ(printable(r.application), c.application) << c.name;
+    }
+    EXPECT_EQ(printable(fs.asked), printable(c.asked)) << c.name;
+  }
+}
+
+TEST(ResolveExecutable, NothingFoundNamesTheQuotedPath) {
+  FakeFiles fs;
+  Resolution r = resolve_executable(u"C:\\e\\nvim.exe", std::vector<Text>{u".com"}, fs.look_up());
+  EXPECT_FALSE(r.found);
+  EXPECT_EQ(printable(r.error), "exec: \"C:\\\\e\\\\nvim.exe\": file does not exist");
+}
+
+TEST(ResolveExecutable, WithNoExtensionsTheOneLookUpExplainsTheFailure) {
+  FakeFiles fs;
+  fs.directories = {u"C:\\e\\nvim.exe"};
+  Resolution r = resolve_executable(u"C:\\e\\nvim.exe", std::vector<Text>{}, fs.look_up());
+  EXPECT_FALSE(r.found);
+  EXPECT_EQ(printable(r.error), "exec: \"C:\\\\e\\\\nvim.exe\": is a directory");
+  EXPECT_EQ(fs.asked.size(), 1u);
+}
+
+// --- Environment -----------------------------------------------------------------
+
+TEST(EnvironmentName, LeadingEqualsBelongsToTheName) {
+  struct Case {
+    const char16_t* entry;
+    std::optional<Text> name;
+  };
+  const Case cases[] = {
+      {u"PATH=C:\\bin", u"PATH"},        {u"EMPTY=", u"EMPTY"},
+      {u"A=B=C", u"A"},                  {u"=C:=C:\\work", u"=C:"},
+      {u"=::=::\\", u"=::"},             {u"=ExitCode=00000001", u"=ExitCode"},
+      {u"=", Text()},                    {u"=orphan", Text()},
+      {u"NO_EQUALS_SIGN", std::nullopt}, {u"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<TextView> name = environment_name(c.entry);
+    ASSERT_EQ(name.has_value(), c.name.has_value()) << printable(c.entry);
+    if (name) {
+      EXPECT_EQ(printable(*name), printable(*c.name)) << printable(c.entry);
+    }
+  }
+}
+
+TEST(ChildEnvironment, LastEntryOfEachNameSurvivesInInputOrder) {
+  struct Case {
+    const char* name;
+    std::vector<Text> input;
+    std::vector<Text> expected;
+  };
+  const Case cases[] = {
+      {"names differing in case merge into the later",
+       {u"Path=C:\\a", u"HOME=C:\\h", u"PATH=C:\\b", u"SYSTEMROOT=C:\\W"},
+       {u"HOME=C:\\h", u"PATH=C:\\b", u"SYSTEMROOT=C:\\W"}},
+      {"per-drive directories stay apart from each other",
+       {u"=C:=C:\\one", u"=D:=D:\\x", u"=C:=C:\\two", u"C:=not a drive", u"SystemRoot=C:\\W"},
+       {u"=D:=D:\\x", u"=C:=C:\\two", u"C:=not a drive", u"SystemRoot=C:\\W"}},
+      {"entries without '=' pass unchanged and never merge",
+       {u"LONE", u"LONE", u"lone=1", u"SYSTEMROOT=C:\\W"},
+       {u"LONE", u"LONE", u"lone=1", u"SYSTEMROOT=C:\\W"}},
+      {"entries named only by '=' share the empty name",
+       {u"=first", u"=", u"=second", u"SYSTEMROOT=C:\\W"},
+       {u"=second", u"SYSTEMROOT=C:\\W"}},
+      {"empty entries are dropped", {u"", u"A=1", u"", u"SystemRoot=x"}, {u"A=1", u"SystemRoot=x"}},
+      {"an earlier SYSTEMROOT gives way to a later one",
+       {u"SYSTEMROOT=C:\\old", u"A=1", u"systemroot=C:\\new"},
+       {u"A=1", u"systemroot=C:\\new"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextView> views(c.input.begin(), c.input.end());
+    Text block = child_environment_block(views, ascii_upper, u"C:\\Windows");
+    EXPECT_EQ(printable(block_entries(block)), printable(c.expected)) << c.name;
+  }
+}
+
+TEST(ChildEnvironment, MissingSystemRootIsAddedWithTheWindowsDirectory) {
+  std::vector<TextView> input = {u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:"};
+  EXPECT_EQ(printable(block_entries(child_environment_block(input, ascii_upper, u"C:\\Windows"))),
+            printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT=C:\\Windows"}));
+  // With no directory from the system the entry is still there, empty.
+  EXPECT_EQ(printable(block_entries(child_environment_block(input, ascii_upper, u""))),
+            printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT="}));
+  EXPECT_EQ(child_environment_block({}, ascii_upper, u"C:\\W"), Text(u"SYSTEMROOT=C:\\W\0\0", 17));
+}
+
+TEST(ChildEnvironment, UnitsPassUnchangedEvenWhenNotValidUtf16) {
+  const Text lone_high(u"X=\xD800tail", 7);
+  const Text lone_low(u"\xDC00=\xDFFF", 3);
+  const Text non_ascii(u"\u00C9T\u00C9=caf\u00E9 \u2603");
+  std::vector<TextView> input = {lone_high, lone_low, non_ascii, u"SYSTEMROOT=C:\\W"};
+  EXPECT_EQ(block_entries(child_environment_block(input, ascii_upper, u"")),
+            (std::vector<Text>{lone_high, lone_low, non_ascii, u"SYSTEMROOT=C:\\W"}));
+}
+
+TEST(ChildEnvironment, TheFoldDecidesWhichNamesAreTheSame) {
+  // The platform's fold also maps letters beyond ASCII; a stand-in for it:
+  FoldName fold_latin = [](TextView name) {
+    Text folded = ascii_upper(name);
+    for (char16_t& unit : folded) {
+      if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) unit = static_cast<char16_t>(unit - 0x20);
+    }
+    return folded;
+  };
+  std::vector<TextView> input = {u"\u00E9t\u00E9=summer", u"\u00C9T\u00C9=SUMMER",
+                                 u"SYSTEMROOT=C:\\W"};
+  EXPECT_EQ(printable(block_entries(child_environment_block(input, fold_latin, u""))),
+            printable(std::vector<Text>{u"\u00C9T\u00C9=SUMMER", u"SYSTEMROOT=C:\\W"}));
+  EXPECT_EQ(block_entries(child_environment_block(input, ascii_upper, u"")).size(), 3u);
+}
+
+TEST(SplitEnvironmentBlock, StopsAtTheEmptyString) {
+  const Text block(u"A=1\0=C:=C:\\\0B\0\0ignored\0\0", 24);
+  std::vector<TextView> entries = split_environment_block(block);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0], u"A=1");
+  EXPECT_EQ(entries[1], u"=C:=C:\\");
+  EXPECT_EQ(entries[2], u"B");
+  EXPECT_TRUE(split_environment_block(Text(u"\0", 1)).empty());
+  EXPECT_TRUE(split_environment_block(Text()).empty());
+}
+
+// --- Command line ----------------------------------------------------------------
+
+TEST(CommandLine, PlainArgumentsAreJoinedAsTheyStand) {
+  const Text args[] = {u"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe", u"."};
+  EXPECT_EQ(printable(command_line(args)), "C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe .");
+}
+
+TEST(CommandLine, QuotingIsWhatArgumentParsingUndoes) {
+  struct Case {
+    const char16_t* argument;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"C:\\Program Files\\Neovim\\bin\\nvim.exe", "\"C:\\Program Files\\Neovim\\bin\\nvim.exe\""},
+      {u"tab\there", "\"tab\\u0009here\""},
+      {u"", "\"\""},
+      {u"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {u"a\\\\\"b c", "\"a\\\\\\\\\\\"b c\""},  // two backslashes and a quote: 5 and the quote
+      {u"dir with space\\", "\"dir with space\\\\\""},  // doubled before the closing quote
+      {u"back\\slash", "back\\slash"},                   // unquoted: left alone
+  };
+  for (const Case& c : cases) {
+    const Text args[] = {c.argument, u"."};
+    EXPECT_EQ(printable(command_line(args)), std::string(c.expected) + " .")
+        << printable(c.argument);
+  }
+}
+
+// --- Failure texts ---------------------------------------------------------------
+
+TEST(FailureTexts, ExitStatusIsDecimalUpTo65535ThenHexadecimal) {
+  const std::map<std::uint32_t, std::string> cases = {
+      {1, "exit status 1"},
+      {255, "exit status 255"},
+      {65535, "exit status 65535"},
+      {65536, "exit status 0x10000"},
+      {0xC0000005, "exit status 0xc0000005"},
+      {0xFFFFFFFF, "exit status 0xffffffff"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(printable(exit_status_text(code)), text);
+}
+
+TEST(FailureTexts, EachHasItsFixedForm) {
+  EXPECT_EQ(printable(quoted_path(u"C:\\a b\\\"q\"")), "\"C:\\\\a b\\\\\\\"q\\\"\"");
+  EXPECT_EQ(printable(not_found_text(u"C:\\x.exe", u"file does not exist")),
+            "exec: \"C:\\\\x.exe\": file does not exist");
+  EXPECT_EQ(printable(start_failed_text(u"C:\\x.exe", u"File not found.")),
+            "fork/exec C:\\x.exe: File not found.");
+  EXPECT_EQ(printable(operation_failed_text(u"WaitForSingleObject", u"Access denied.")),
+            "WaitForSingleObject: Access denied.");
+  EXPECT_EQ(printable(unknown_error_text(4294967295u)), "winapi error #4294967295");
+}
+
+TEST(FailureTexts, SystemMessagesLoseTheirLineEndsOnly) {
+  EXPECT_EQ(printable(trim_line_ends(u"The file was not found.\r\n")), "The file was not found.");
+  EXPECT_EQ(printable(trim_line_ends(u"two\r\nlines\n\r\n")), "two\\u000d\\u000alines");
+  EXPECT_EQ(printable(trim_line_ends(u" spaced \r\n")), " spaced ");
+  EXPECT_EQ(printable(trim_line_ends(u"\r\n")), "");
+}
+
+// --- The report ------------------------------------------------------------------
+
+TEST(FailureReport, PanicLineThenAnEmptyLineThenTheTrace) {
+  const StackFrame frames[] = {{u"nvim-here.exe", 0x1a2b}, {u"KERNEL32.dll", 0x17034}};
+  Text trace = trace_text(u"int main()", u"/home/build/src/main.cpp", 42, frames);
+  EXPECT_EQ(printable(trace),
+            "raised in int main()\\u000a\\u0009at main.cpp:42\\u000acall stack:\\u000a"
+            "\\u0009nvim-here.exe+0x1a2b\\u000a\\u0009KERNEL32.dll+0x17034\\u000a");
+  EXPECT_EQ(failure_report(u"exit status 1", u"trace\n"), u"panic: exit status 1\n\ntrace\n");
+  EXPECT_EQ(file_base_name(u"C:\\src\\win32.cpp"), u"win32.cpp");
+  EXPECT_EQ(file_base_name(u"main.cpp"), u"main.cpp");
+}
+
+TEST(Numbers, DecimalAndHexadecimalEdges) {
+  EXPECT_EQ(decimal(0), u"0");
+  EXPECT_EQ(decimal(18446744073709551615ull), u"18446744073709551615");
+  EXPECT_EQ(hexadecimal(0), u"0x0");
+  EXPECT_EQ(hexadecimal(0xdeadbeefcafeull), u"0xdeadbeefcafe");
+}
+
+}  // namespace
+}  // namespace nvim_here
