@@ -108,15 +108,21 @@ Text module_base_name(HMODULE module) {
   return Text(file_base_name(TextView(reinterpret_cast<const char16_t*>(path), length)));
 }
 
-StackFrame frame_at(void* address) {
+// The frame for a return address, or nullopt past the last real frame: the
+// walk may run beyond the thread's start into values that lie in no module.
+std::optional<StackFrame> frame_at(void* address) {
   HMODULE module = nullptr;
-  auto where = reinterpret_cast<std::uintptr_t>(address);
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           static_cast<LPCWSTR>(address), &module)) {
-    return {u"?", where};
+    return std::nullopt;
   }
-  return {module_base_name(module), where - reinterpret_cast<std::uintptr_t>(module)};
+  const auto base = reinterpret_cast<std::uintptr_t>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const auto where = reinterpret_cast<std::uintptr_t>(address);
+  if (where < base || where - base >= nt->OptionalHeader.SizeOfImage) return std::nullopt;
+  return StackFrame{module_base_name(module), where - base};
 }
 
 // What the child writes to in place of a standard handle this process lacks:
@@ -150,7 +156,11 @@ Failure raise(Text text, std::source_location where) {
   USHORT count = RtlCaptureStackBackTrace(1, kMaxTraceFrames, addresses, nullptr);
   std::vector<StackFrame> frames;
   frames.reserve(count);
-  for (USHORT i = 0; i < count; ++i) frames.push_back(frame_at(addresses[i]));
+  for (USHORT i = 0; i < count; ++i) {
+    std::optional<StackFrame> frame = frame_at(addresses[i]);
+    if (!frame) break;
+    frames.push_back(std::move(*frame));
+  }
   return {std::move(text),
           trace_text(from_ascii(where.function_name()), from_ascii(where.file_name()),
                      where.line(), frames)};

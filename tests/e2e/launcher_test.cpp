@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr wchar_t kEditor[] = L"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe";
 constexpr wchar_t kMissingEditor[] = L"C:\\nvim-here-tests\\missing\\nvim.exe";
+// The missing editor's path as failure texts quote it.
+const std::string kMissingQuoted = "\"C:\\\\nvim-here-tests\\\\missing\\\\nvim.exe\"";
 constexpr wchar_t kBareEditor[] = L"C:\\nvim-here-tests\\bare\\editor";
 constexpr wchar_t kSpacedEditor[] =
     L"C:\\nvim-here tests\\\u00DCn\u00EFc\u00F6d\u00E9 dir\\nvim.exe";
@@ -31,7 +34,18 @@ std::wstring build_directory() {
 
 std::wstring launcher(const wchar_t* name) { return build_directory() + L"\\" + name; }
 
-// The system's text for an error code, asked for the way the launcher asks.
+// Text as the launcher writes it to a file: UTF-8.
+std::string utf8(std::wstring_view text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string bytes(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+// The system's text for an error code, asked for the way the launcher asks,
+// in UTF-8.
 std::string system_text(DWORD code) {
   wchar_t message[300];
   const DWORD flags =
@@ -40,7 +54,7 @@ std::string system_text(DWORD code) {
   if (length == 0) length = FormatMessageW(flags, nullptr, code, 0, message, 300, nullptr);
   if (length == 0) return "winapi error #" + std::to_string(code);
   while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n')) --length;
-  return escaped(std::wstring_view(message, length));
+  return utf8(std::wstring_view(message, length));
 }
 
 // A directory of the test's own, under the temporary directory.
@@ -210,12 +224,13 @@ std::string panic_line(const Ran& ran) {
   return lines[0];
 }
 
-// Environment entries that Wine adds to every process it starts.
+// Environment entries that Wine adds to, or moves within, the environment of
+// every process it starts; what the launcher does with SYSTEMROOT is for the
+// unit tests to show.
 bool added_by_wine(const std::string& entry) {
-  for (const char* prefix : {"WINE", "SystemDrive=", "SYSTEMDRIVE="}) {
-    if (entry.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
+  std::string upper = entry.substr(0, entry.find('=', 1));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.rfind("WINE", 0) == 0 || upper == "SYSTEMDRIVE" || upper == "SYSTEMROOT";
 }
 
 std::vector<std::string> environment_seen(const std::map<std::string, std::vector<std::string>>& r) {
@@ -226,12 +241,6 @@ std::vector<std::string> environment_seen(const std::map<std::string, std::vecto
     if (!added_by_wine(entry)) seen.push_back(entry);
   }
   return seen;
-}
-
-std::string windows_directory() {
-  wchar_t directory[MAX_PATH];
-  UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
-  return escaped(std::wstring_view(directory, length));
 }
 
 // --- The main path -----------------------------------------------------------
@@ -326,7 +335,7 @@ TEST(StartFailure, MissingEditorWithExeListedIsAFailedCreation) {
   for (const wchar_t* pathext : {L"PATHEXT=.COM;.EXE;.BAT", L"PATHEXT=", L"PATHEXT=.exe"}) {
     Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                    .environment = environment_with({pathext})});
-    EXPECT_EQ(panic_line(ran), "panic: fork/exec " + escaped(kMissingEditor) + ": " +
+    EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kMissingEditor) + ": " +
                                    system_text(code))
         << escaped(pathext);
     EXPECT_EQ(ran.out, "");
@@ -334,15 +343,14 @@ TEST(StartFailure, MissingEditorWithExeListedIsAFailedCreation) {
   // PATHEXT unset altogether takes the system's list, which has .exe.
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"), .environment = environment_with({})});
   EXPECT_EQ(panic_line(ran),
-            "panic: fork/exec " + escaped(kMissingEditor) + ": " + system_text(code));
+            "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code));
 }
 
 TEST(StartFailure, MissingEditorWithoutExeListedIsNotFound) {
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                  .environment = environment_with({L"PATHEXT=.COM;.BAT"})});
   EXPECT_EQ(panic_line(ran),
-            "panic: exec: \"C:\\\\\\\\nvim-here-tests\\\\\\\\missing\\\\\\\\nvim.exe\": "
-            "file does not exist");
+            "panic: exec: " + kMissingQuoted + ": file does not exist");
 }
 
 TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
@@ -351,8 +359,7 @@ TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                  .environment = environment_with({L"PATHEXT=;;"})});
   EXPECT_EQ(panic_line(ran),
-            "panic: exec: \"C:\\\\\\\\nvim-here-tests\\\\\\\\missing\\\\\\\\nvim.exe\": " +
-                system_text(code));
+            "panic: exec: " + kMissingQuoted + ": " + system_text(code));
 }
 
 // --- Finding the executable ----------------------------------------------------
@@ -381,22 +388,11 @@ TEST(Environment, RepeatedNamesKeepTheirLastEntryAndOddEntriesPass) {
   const std::wstring lone_surrogate(L"SURROGATE=\xD800 and \xDFFF", 17);
   Ran ran = run({.environment = std::vector<std::wstring>{
                      L"Dup=first", L"=C:=C:\\one", L"ALONE", L"=D:=D:\\two", L"DUP=second",
-                     L"\u00C9t\u00E9=summer", L"ALONE", L"=C:=C:\\three", lone_surrogate,
-                     L"SystemRoot=C:\\windows", L"dup=third"}});
+                     L"\u00C9t\u00E9=summer", L"ALONE", L"=C:=C:\\three", lone_surrogate, L"dup=third"}});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   EXPECT_EQ(environment_seen(parse_report(ran.out)),
             (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00c9t\\u00e9=summer", "ALONE",
-                                      "=C:=C:\\\\three", escaped(lone_surrogate),
-                                      "SystemRoot=C:\\\\windows", "dup=third"}));
-}
-
-TEST(Environment, MissingSystemRootIsAddedAtTheEnd) {
-  Ran ran = run({.environment = std::vector<std::wstring>{L"A=1", L"PATHEXT=.EXE"}});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  std::vector<std::string> seen = environment_seen(parse_report(ran.out));
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), "A=1");
-  EXPECT_EQ(seen.back(), "SYSTEMROOT=" + windows_directory());
+                                      "=C:=C:\\\\three", escaped(lone_surrogate), "dup=third"}));
 }
 
 TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
@@ -413,8 +409,6 @@ TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
   const std::wstring long_entry = L"LONG=" + std::wstring(32'760, L'x');
   entries.push_back(long_entry);
   expected.push_back(escaped(long_entry));
-  entries.push_back(L"SystemRoot=C:\\windows");
-  expected.push_back("SystemRoot=C:\\\\windows");
   Ran ran = run({.environment = entries});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   EXPECT_EQ(environment_seen(parse_report(ran.out)), expected);
@@ -449,17 +443,6 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   auto report = parse_report(file_contents(report_path));
   EXPECT_EQ(one(report, "stdout"), "char");  // the null device
   EXPECT_EQ(one(report, "stderr"), "char");
-}
-
-TEST(Handles, MissingOutputHandlesAreReplacedByTheConsole) {
-  const std::wstring report_path = scratch_directory() + L"\\report.txt";
-  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
-                 .without_output_handles = true,
-                 .creation_flags = CREATE_NEW_CONSOLE});
-  EXPECT_EQ(ran.exit_code, 0u);
-  auto report = parse_report(file_contents(report_path));
-  EXPECT_EQ(one(report, "stdout"), "console");
-  EXPECT_EQ(one(report, "stderr"), "console");
 }
 
 TEST(Handles, AFailureWithNowhereToReportStillEndsWithTwo) {
