@@ -9,11 +9,20 @@ add_link_options(-static -Wl,--gc-sections)
 add_library(nvim_here_win32 STATIC src/win32.cpp)
 target_link_libraries(nvim_here_win32 PUBLIC nvim_here_rules)
 
+# The launcher's code runs without exceptions or RTTI; src/runtime.cpp
+# stands in for the runtime's throwing paths (see there).
+set(NVIM_HERE_LAUNCHER_CODE_OPTIONS -fno-exceptions -fno-rtti)
+target_compile_options(nvim_here_rules PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS})
+target_compile_options(nvim_here_win32 PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS})
+
 # One launcher for `editor`, the path it starts.
 function(nvim_here_launcher target editor)
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}")
   nvim_here_editor_header("${editor}" "${generated}")
-  add_executable(${target} "${PROJECT_SOURCE_DIR}/src/main.cpp")
+  add_executable(${target} "${PROJECT_SOURCE_DIR}/src/main.cpp"
+                           "${PROJECT_SOURCE_DIR}/src/runtime.cpp")
+  target_compile_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS})
+  target_link_options(${target} PRIVATE "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   target_include_directories(${target} PRIVATE "${generated}")
   target_link_libraries(${target} PRIVATE nvim_here_win32)

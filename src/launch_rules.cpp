@@ -126,7 +126,8 @@ std::optional<TextView> environment_name(TextView entry) {
   // Per-drive directories ("=C:=C:\\work") keep their leading '='.
   std::size_t from = (!entry.empty() && entry.front() == u'=') ? 1 : 0;
   std::size_t equals = entry.find(u'=', from);
-  if (equals == TextView::npos) return from == 1 ? std::optional<TextView>(TextView()) : std::nullopt;
+  if (equals == TextView::npos)
+    return from == 1 ? std::optional<TextView>(TextView()) : std::nullopt;
   return entry.substr(0, equals);
 }
 
@@ -190,7 +191,8 @@ Text command_line(std::span<const Text> arguments) {
 // --- Failure texts -----------------------------------------------------------
 
 Text exit_status_text(std::uint32_t exit_code) {
-  return joined({u"exit status ", exit_code <= 0xffff ? decimal(exit_code) : hexadecimal(exit_code)});
+  return joined(
+      {u"exit status ", exit_code <= 0xffff ? decimal(exit_code) : hexadecimal(exit_code)});
 }
 
 Text quoted_path(TextView path) {
@@ -220,7 +222,9 @@ Text trim_line_ends(TextView message) {
   return Text(message.substr(0, end == TextView::npos ? 0 : end + 1));
 }
 
-Text unknown_error_text(std::uint32_t code) { return joined({u"winapi error #", decimal(code)}); }
+Text unknown_error_text(std::uint32_t code) {
+  return joined({u"winapi error #", decimal(code)});
+}
 
 // --- The report --------------------------------------------------------------
 

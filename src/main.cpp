@@ -19,9 +19,8 @@ int main() {
   if (!resolved.found) win32::end_with_report(win32::raise(resolved.error));
 
   const Text environment_strings = win32::environment_strings();
-  const Text environment =
-      child_environment_block(split_environment_block(environment_strings), win32::fold_name,
-                              win32::windows_directory());
+  const Text environment = child_environment_block(split_environment_block(environment_strings),
+                                                   win32::fold_name, win32::windows_directory());
 
   win32::Outcome<win32::Child> child =
       win32::start_child({resolved.application, command_line(arguments), environment});
@@ -29,6 +28,7 @@ int main() {
 
   const win32::Outcome<std::uint32_t> exit_code = child.value->wait_for_exit_code();
   if (!exit_code) win32::end_with_report(exit_code.failure);
-  if (*exit_code.value != 0) win32::end_with_report(win32::raise(exit_status_text(*exit_code.value)));
+  if (*exit_code.value != 0)
+    win32::end_with_report(win32::raise(exit_status_text(*exit_code.value)));
   return 0;
 }

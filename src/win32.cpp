@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 
@@ -24,9 +25,13 @@ constexpr DWORD kUsEnglish = 0x409;
 constexpr DWORD kMessageCapacity = 300;
 constexpr USHORT kMaxTraceFrames = 32;
 
-const wchar_t* wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+const wchar_t* wide(const Text& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
 
-Text from_wide(const wchar_t* text, std::size_t length) { return Text(text, text + length); }
+Text from_wide(const wchar_t* text, std::size_t length) {
+  return Text(text, text + length);
+}
 
 // Handle owners, one per way the API says "no handle": most calls give NULL,
 // CreateFileW gives INVALID_HANDLE_VALUE. Keeping them apart by type means a
@@ -54,8 +59,12 @@ class Owned {
   HANDLE handle_ = kNone();
 };
 
-HANDLE null_handle() { return nullptr; }
-HANDLE invalid_handle() { return INVALID_HANDLE_VALUE; }
+HANDLE null_handle() {
+  return nullptr;
+}
+HANDLE invalid_handle() {
+  return INVALID_HANDLE_VALUE;
+}
 using Handle = Owned<null_handle>;
 using FileHandle = Owned<invalid_handle>;
 
@@ -92,8 +101,8 @@ class HandleListAttribute {
 
 Text system_message(DWORD code) {
   wchar_t message[kMessageCapacity];
-  DWORD length = FormatMessageW(kMessageFlags, nullptr, code, kUsEnglish, message,
-                                kMessageCapacity, nullptr);
+  DWORD length =
+      FormatMessageW(kMessageFlags, nullptr, code, kUsEnglish, message, kMessageCapacity, nullptr);
   if (length == 0) {
     length = FormatMessageW(kMessageFlags, nullptr, code, 0, message, kMessageCapacity, nullptr);
   }
@@ -137,7 +146,9 @@ FileHandle substitute_output() {
                                 OPEN_EXISTING, 0, nullptr));
 }
 
-bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+bool usable(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 
 // An inheritable copy of `source`. The original is this process's to keep:
 // a standard handle is only lent to the child, never given away or closed.
@@ -161,9 +172,8 @@ Failure raise(Text text, std::source_location where) {
     if (!frame) break;
     frames.push_back(std::move(*frame));
   }
-  return {std::move(text),
-          trace_text(from_ascii(where.function_name()), from_ascii(where.file_name()),
-                     where.line(), frames)};
+  return {std::move(text), trace_text(from_ascii(where.function_name()),
+                                      from_ascii(where.file_name()), where.line(), frames)};
 }
 
 void end_with_report(const Failure& failure) {
@@ -192,6 +202,17 @@ void end_with_report(const Failure& failure) {
     while (left > 0 && WriteFile(error, rest, left, &written, nullptr) && written > 0) {
       rest += written;
       left -= written;
+    }
+  }
+  ExitProcess(2);
+}
+
+void end_with_fixed_report(const char* what) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (usable(error)) {
+    DWORD written = 0;
+    for (const char* part : {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
+      WriteFile(error, part, static_cast<DWORD>(std::strlen(part)), &written, nullptr);
     }
   }
   ExitProcess(2);

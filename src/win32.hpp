@@ -27,7 +27,7 @@ struct Outcome {
   std::optional<Value> value;
   Failure failure;
 
-  Outcome(Value v) : value(std::move(v)) {}  // NOLINT: converting on purpose
+  Outcome(Value v) : value(std::move(v)) {}      // NOLINT: converting on purpose
   Outcome(Failure f) : failure(std::move(f)) {}  // NOLINT: converting on purpose
   explicit operator bool() const { return value.has_value(); }
 };
@@ -35,6 +35,10 @@ struct Outcome {
 // Writes the failure report to standard error and ends the process with
 // exit status 2.
 [[noreturn]] void end_with_report(const Failure& failure);
+
+// Ends the process with exit status 2 after writing "panic: <what>" to
+// standard error; it allocates nothing, for when memory has run out.
+[[noreturn]] void end_with_fixed_report(const char* what);
 
 // The variable's value, or nullopt when it is not set.
 std::optional<Text> environment_variable(const char16_t* name);

@@ -32,7 +32,9 @@ std::wstring build_directory() {
   return std::wstring(value, length < 2048 ? length : 0);
 }
 
-std::wstring launcher(const wchar_t* name) { return build_directory() + L"\\" + name; }
+std::wstring launcher(const wchar_t* name) {
+  return build_directory() + L"\\" + name;
+}
 
 // Text as the launcher writes it to a file: UTF-8.
 std::string utf8(std::wstring_view text) {
@@ -183,7 +185,8 @@ std::map<std::string, std::vector<std::string>> parse_report(const std::string& 
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::size_t equals = line.find('=');
-    if (equals != std::string::npos) report[line.substr(0, equals)].push_back(line.substr(equals + 1));
+    if (equals != std::string::npos)
+      report[line.substr(0, equals)].push_back(line.substr(equals + 1));
     start = end + 1;
   }
   return report;
@@ -233,7 +236,8 @@ bool added_by_wine(const std::string& entry) {
   return upper.rfind("WINE", 0) == 0 || upper == "SYSTEMDRIVE" || upper == "SYSTEMROOT";
 }
 
-std::vector<std::string> environment_seen(const std::map<std::string, std::vector<std::string>>& r) {
+std::vector<std::string> environment_seen(
+    const std::map<std::string, std::vector<std::string>>& r) {
   std::vector<std::string> seen;
   auto found = r.find("env");
   if (found == r.end()) return seen;
@@ -335,22 +339,21 @@ TEST(StartFailure, MissingEditorWithExeListedIsAFailedCreation) {
   for (const wchar_t* pathext : {L"PATHEXT=.COM;.EXE;.BAT", L"PATHEXT=", L"PATHEXT=.exe"}) {
     Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                    .environment = environment_with({pathext})});
-    EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kMissingEditor) + ": " +
-                                   system_text(code))
+    EXPECT_EQ(panic_line(ran),
+              "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code))
         << escaped(pathext);
     EXPECT_EQ(ran.out, "");
   }
   // PATHEXT unset altogether takes the system's list, which has .exe.
-  Ran ran = run({.program = launcher(L"nvim-here-missing.exe"), .environment = environment_with({})});
-  EXPECT_EQ(panic_line(ran),
-            "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code));
+  Ran ran =
+      run({.program = launcher(L"nvim-here-missing.exe"), .environment = environment_with({})});
+  EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code));
 }
 
 TEST(StartFailure, MissingEditorWithoutExeListedIsNotFound) {
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                  .environment = environment_with({L"PATHEXT=.COM;.BAT"})});
-  EXPECT_EQ(panic_line(ran),
-            "panic: exec: " + kMissingQuoted + ": file does not exist");
+  EXPECT_EQ(panic_line(ran), "panic: exec: " + kMissingQuoted + ": file does not exist");
 }
 
 TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
@@ -358,8 +361,7 @@ TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
   const DWORD code = GetLastError();
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                  .environment = environment_with({L"PATHEXT=;;"})});
-  EXPECT_EQ(panic_line(ran),
-            "panic: exec: " + kMissingQuoted + ": " + system_text(code));
+  EXPECT_EQ(panic_line(ran), "panic: exec: " + kMissingQuoted + ": " + system_text(code));
 }
 
 // --- Finding the executable ----------------------------------------------------
@@ -386,9 +388,10 @@ TEST(Resolution, ListedExtensionsAreTriedInOrderAndDirectoriesPassedOver) {
 
 TEST(Environment, RepeatedNamesKeepTheirLastEntryAndOddEntriesPass) {
   const std::wstring lone_surrogate(L"SURROGATE=\xD800 and \xDFFF", 17);
-  Ran ran = run({.environment = std::vector<std::wstring>{
-                     L"Dup=first", L"=C:=C:\\one", L"ALONE", L"=D:=D:\\two", L"DUP=second",
-                     L"\u00C9t\u00E9=summer", L"ALONE", L"=C:=C:\\three", lone_surrogate, L"dup=third"}});
+  Ran ran =
+      run({.environment = std::vector<std::wstring>{
+               L"Dup=first", L"=C:=C:\\one", L"ALONE", L"=D:=D:\\two", L"DUP=second",
+               L"\u00C9t\u00E9=summer", L"ALONE", L"=C:=C:\\three", lone_surrogate, L"dup=third"}});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   EXPECT_EQ(environment_seen(parse_report(ran.out)),
             (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00c9t\\u00e9=summer", "ALONE",
@@ -400,7 +403,8 @@ TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
   std::vector<std::string> expected;
   for (int i = 0; i < 10'000; ++i) {
     // Every tenth name repeats an earlier one in another case.
-    std::wstring name = (i % 10 == 9) ? L"var_" + std::to_wstring(i - 1) : L"VAR_" + std::to_wstring(i);
+    std::wstring name =
+        (i % 10 == 9) ? L"var_" + std::to_wstring(i - 1) : L"VAR_" + std::to_wstring(i);
     entries.push_back(name + L"=" + std::to_wstring(i));
   }
   for (int i = 0; i < 10'000; ++i) {

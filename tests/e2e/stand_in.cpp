@@ -12,8 +12,8 @@
 //            STANDIN_PROBE_HANDLE refer to
 //   env      each environment entry, in the order of the block
 // STANDIN_SAY_ON_STDERR, when set, is written to standard error as a line.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cwchar>
 #include <string>
@@ -92,7 +92,8 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < argc; ++i) line("crt_arg", escaped(argv[i]));
   wchar_t directory[2048];
   DWORD directory_length = GetCurrentDirectoryW(2048, directory);
-  line("cwd", escaped(std::wstring_view(directory, directory_length < 2048 ? directory_length : 0)));
+  line("cwd",
+       escaped(std::wstring_view(directory, directory_length < 2048 ? directory_length : 0)));
 
   line("stdin", first_read(GetStdHandle(STD_INPUT_HANDLE)));
   line("stdout", handle_kind(GetStdHandle(STD_OUTPUT_HANDLE)));

@@ -165,11 +165,16 @@ TEST(EnvironmentName, LeadingEqualsBelongsToTheName) {
     std::optional<Text> name;
   };
   const Case cases[] = {
-      {u"PATH=C:\\bin", u"PATH"},        {u"EMPTY=", u"EMPTY"},
-      {u"A=B=C", u"A"},                  {u"=C:=C:\\work", u"=C:"},
-      {u"=::=::\\", u"=::"},             {u"=ExitCode=00000001", u"=ExitCode"},
-      {u"=", Text()},                    {u"=orphan", Text()},
-      {u"NO_EQUALS_SIGN", std::nullopt}, {u"", std::nullopt},
+      {u"PATH=C:\\bin", u"PATH"},
+      {u"EMPTY=", u"EMPTY"},
+      {u"A=B=C", u"A"},
+      {u"=C:=C:\\work", u"=C:"},
+      {u"=::=::\\", u"=::"},
+      {u"=ExitCode=00000001", u"=ExitCode"},
+      {u"=", Text()},
+      {u"=orphan", Text()},
+      {u"NO_EQUALS_SIGN", std::nullopt},
+      {u"", std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<TextView> name = environment_name(c.entry);
@@ -214,10 +219,12 @@ TEST(ChildEnvironment, LastEntryOfEachNameSurvivesInInputOrder) {
 TEST(ChildEnvironment, MissingSystemRootIsAddedWithTheWindowsDirectory) {
   std::vector<TextView> input = {u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:"};
   EXPECT_EQ(printable(block_entries(child_environment_block(input, ascii_upper, u"C:\\Windows"))),
-            printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT=C:\\Windows"}));
+            printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:",
+                                        u"SYSTEMROOT=C:\\Windows"}));
   // With no directory from the system the entry is still there, empty.
-  EXPECT_EQ(printable(block_entries(child_environment_block(input, ascii_upper, u""))),
-            printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT="}));
+  EXPECT_EQ(
+      printable(block_entries(child_environment_block(input, ascii_upper, u""))),
+      printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT="}));
   EXPECT_EQ(child_environment_block({}, ascii_upper, u"C:\\W"), Text(u"SYSTEMROOT=C:\\W\0\0", 17));
 }
 
@@ -276,7 +283,7 @@ TEST(CommandLine, QuotingIsWhatArgumentParsingUndoes) {
       {u"say \"hi\"", "\"say \\\"hi\\\"\""},
       {u"a\\\\\"b c", "\"a\\\\\\\\\\\"b c\""},  // two backslashes and a quote: 5 and the quote
       {u"dir with space\\", "\"dir with space\\\\\""},  // doubled before the closing quote
-      {u"back\\slash", "back\\slash"},                   // unquoted: left alone
+      {u"back\\slash", "back\\slash"},                  // unquoted: left alone
   };
   for (const Case& c : cases) {
     const Text args[] = {c.argument, u"."};
