@@ -12,8 +12,9 @@
 //            STANDIN_PROBE_HANDLE refer to
 //   env      each environment entry, in the order of the block
 // STANDIN_SAY_ON_STDERR, when set, is written to standard error as a line.
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include <cwchar>
 #include <string>
