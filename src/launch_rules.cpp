@@ -1,6 +1,5 @@
 #include "launch_rules.hpp"
 
-#include <unordered_map>
 
 namespace nvim_here {
 namespace {
@@ -131,20 +130,71 @@ std::optional<TextView> environment_name(TextView entry) {
   return entry.substr(0, equals);
 }
 
-Text child_environment_block(std::span<const TextView> entries, const FoldName& fold_name,
-                             TextView windows_directory) {
-  // One pass records where each name is last seen, a second keeps exactly
-  // those entries: linear however many names repeat.
-  std::vector<std::optional<Text>> keys(entries.size());
-  std::unordered_map<Text, std::size_t> last_seen;
-  last_seen.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (std::optional<TextView> name = environment_name(entries[i])) {
-      keys[i] = fold_name(*name);
-      last_seen[*keys[i]] = i;
+namespace {
+
+// Which entries are the last of their name. An open-addressing table of
+// entry numbers keyed by folded name, with the folded names side by side in
+// one buffer: one probe per entry and few cache misses, so the work stays
+// linear even for environments far larger than the cache.
+class LastOfEachName {
+ public:
+  explicit LastOfEachName(std::size_t entries) : survives_(entries, false) {
+    std::size_t capacity = 16;
+    while (capacity < entries * 2) capacity *= 2;
+    slots_.assign(capacity, kEmpty);
+    hashes_.resize(entries);
+    key_starts_.resize(entries);
+    key_ends_.resize(entries);
+  }
+
+  // Records entry `index`, named by the folded `key`: it survives, and an
+  // earlier entry of the same name no longer does.
+  void add(std::size_t index, TextView key) {
+    key_starts_[index] = keys_.size();
+    keys_.append(key);
+    key_ends_[index] = keys_.size();
+    hashes_[index] = std::hash<TextView>{}(key);
+    std::size_t& slot = find(key, hashes_[index]);
+    if (slot != kEmpty) survives_[slot] = false;
+    slot = index;
+    survives_[index] = true;
+  }
+
+  bool survives(std::size_t index) const { return survives_[index]; }
+  bool has(TextView key) { return find(key, std::hash<TextView>{}(key)) != kEmpty; }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+  TextView key_of(std::size_t index) const {
+    return TextView(keys_).substr(key_starts_[index], key_ends_[index] - key_starts_[index]);
+  }
+
+  std::size_t& find(TextView key, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      std::size_t& slot = slots_[at];
+      if (slot == kEmpty || (hashes_[slot] == hash && key_of(slot) == key)) return slot;
     }
   }
-  const bool has_systemroot = last_seen.contains(fold_name(u"SYSTEMROOT"));
+
+  std::vector<bool> survives_;
+  std::vector<std::size_t> slots_;
+  std::vector<std::size_t> hashes_;
+  std::vector<std::size_t> key_starts_;
+  std::vector<std::size_t> key_ends_;
+  Text keys_;
+};
+
+}  // namespace
+
+Text child_environment_block(std::span<const TextView> entries, const FoldName& fold_name,
+                             TextView windows_directory) {
+  LastOfEachName last(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (std::optional<TextView> name = environment_name(entries[i])) last.add(i, fold_name(*name));
+  }
+  const bool has_systemroot = last.has(fold_name(u"SYSTEMROOT"));
 
   std::size_t size = 1;
   for (TextView entry : entries) size += entry.size() + 1;
@@ -152,7 +202,8 @@ Text child_environment_block(std::span<const TextView> entries, const FoldName& 
   block.reserve(size + (has_systemroot ? 0 : windows_directory.size() + 12));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].empty()) continue;
-    if (keys[i] && last_seen[*keys[i]] != i) continue;
+    // An entry without '=' has no name to repeat, and always passes.
+    if (environment_name(entries[i]) && !last.survives(i)) continue;
     block.append(entries[i]);
     block.push_back(kEnd);
   }

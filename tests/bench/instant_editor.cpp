@@ -1,0 +1,2 @@
+// Stands in for the editor when only the cost of starting it is measured.
+int main() { return 0; }
