@@ -1,6 +1,5 @@
 #include "launch_rules.hpp"
 
-
 namespace nvim_here {
 namespace {
 
@@ -132,68 +131,79 @@ std::optional<TextView> environment_name(TextView entry) {
 
 namespace {
 
-// Which entries are the last of their name. An open-addressing table of
-// entry numbers keyed by folded name, with the folded names side by side in
-// one buffer: one probe per entry and few cache misses, so the work stays
-// linear even for environments far larger than the cache.
+// Which entries are the last of their name: an open-addressing table keyed
+// by folded name. All names are folded and hashed first, in one sequential
+// pass; the table is then filled in entry order, each slot's line fetched
+// ahead of its turn. Slots are small and hold part of the hash, so that a
+// probe seldom looks at a name. The work stays linear, and close to it in
+// time even for environments far larger than the cache.
 class LastOfEachName {
  public:
-  explicit LastOfEachName(std::size_t entries) : survives_(entries, false) {
+  // `keys[i]` is entry i's folded name, or nullopt for an entry without one.
+  explicit LastOfEachName(std::vector<std::optional<Text>> keys)
+      : keys_(std::move(keys)), hashes_(keys_.size()), survives_(keys_.size(), false) {
     std::size_t capacity = 16;
-    while (capacity < entries * 2) capacity *= 2;
-    slots_.assign(capacity, kEmpty);
-    hashes_.resize(entries);
-    key_starts_.resize(entries);
-    key_ends_.resize(entries);
-  }
-
-  // Records entry `index`, named by the folded `key`: it survives, and an
-  // earlier entry of the same name no longer does.
-  void add(std::size_t index, TextView key) {
-    key_starts_[index] = keys_.size();
-    keys_.append(key);
-    key_ends_[index] = keys_.size();
-    hashes_[index] = std::hash<TextView>{}(key);
-    std::size_t& slot = find(key, hashes_[index]);
-    if (slot != kEmpty) survives_[slot] = false;
-    slot = index;
-    survives_[index] = true;
-  }
-
-  bool survives(std::size_t index) const { return survives_[index]; }
-  bool has(TextView key) { return find(key, std::hash<TextView>{}(key)) != kEmpty; }
-
- private:
-  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-
-  TextView key_of(std::size_t index) const {
-    return TextView(keys_).substr(key_starts_[index], key_ends_[index] - key_starts_[index]);
-  }
-
-  std::size_t& find(TextView key, std::size_t hash) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      std::size_t& slot = slots_[at];
-      if (slot == kEmpty || (hashes_[slot] == hash && key_of(slot) == key)) return slot;
+    while (capacity < keys_.size() * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{0, kEmpty});
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i]) hashes_[i] = std::hash<TextView>{}(*keys_[i]);
+    }
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (i + kAhead < keys_.size()) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask()]);
+      if (!keys_[i]) continue;
+      Slot& slot = slots_[slot_for(*keys_[i], hashes_[i])];
+      if (slot.entry != kEmpty) survives_[slot.entry] = false;
+      slot = Slot{tag_of(hashes_[i]), static_cast<std::uint32_t>(i)};
+      survives_[i] = true;
     }
   }
 
-  std::vector<bool> survives_;
-  std::vector<std::size_t> slots_;
+  // Whether entry `index` has a name and is the last entry of that name.
+  bool survives(std::size_t index) const { return survives_[index]; }
+  bool has(TextView key) const {
+    return slots_[slot_for(key, std::hash<TextView>{}(key))].entry != kEmpty;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xffffffff;
+  struct Slot {
+    std::uint32_t tag;  // the hash's upper half, to pass over other names cheaply
+    std::uint32_t entry;
+  };
+
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  static std::uint32_t tag_of(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+  }
+
+  // The slot that holds `key`, or the empty one where it belongs.
+  std::size_t slot_for(TextView key, std::size_t hash) const {
+    const std::uint32_t tag = tag_of(hash);
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.entry == kEmpty || (slot.tag == tag && *keys_[slot.entry] == key)) return at;
+    }
+  }
+
+  std::vector<std::optional<Text>> keys_;
   std::vector<std::size_t> hashes_;
-  std::vector<std::size_t> key_starts_;
-  std::vector<std::size_t> key_ends_;
-  Text keys_;
+  std::vector<bool> survives_;
+  std::vector<Slot> slots_;
 };
 
 }  // namespace
 
 Text child_environment_block(std::span<const TextView> entries, const FoldName& fold_name,
                              TextView windows_directory) {
-  LastOfEachName last(entries.size());
+  std::vector<std::optional<Text>> keys(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (std::optional<TextView> name = environment_name(entries[i])) last.add(i, fold_name(*name));
+    if (std::optional<TextView> name = environment_name(entries[i])) keys[i] = fold_name(*name);
   }
+  std::vector<bool> named(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) named[i] = keys[i].has_value();
+  const LastOfEachName last(std::move(keys));
   const bool has_systemroot = last.has(fold_name(u"SYSTEMROOT"));
 
   std::size_t size = 1;
@@ -203,7 +213,7 @@ Text child_environment_block(std::span<const TextView> entries, const FoldName& 
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].empty()) continue;
     // An entry without '=' has no name to repeat, and always passes.
-    if (environment_name(entries[i]) && !last.survives(i)) continue;
+    if (named[i] && !last.survives(i)) continue;
     block.append(entries[i]);
     block.push_back(kEnd);
   }

@@ -33,8 +33,14 @@ std::vector<Text> session_environment(std::size_t count) {
 }
 
 void ChildEnvironmentBlock(benchmark::State& state) {
-  const std::vector<Text> entries = session_environment(static_cast<std::size_t>(state.range(0)));
-  const std::vector<TextView> views(entries.begin(), entries.end());
+  // One block, as the launcher gets it from the system and splits it.
+  Text block;
+  for (const Text& entry : session_environment(static_cast<std::size_t>(state.range(0)))) {
+    block += entry;
+    block.push_back(u'\0');
+  }
+  block.push_back(u'\0');
+  const std::vector<TextView> views = nvim_here::split_environment_block(block);
   for (auto _ : state) {
     Text block = nvim_here::child_environment_block(views, nvim_here::ascii_upper, u"C:\\Windows");
     benchmark::DoNotOptimize(block.data());

@@ -1,2 +1,4 @@
 // Stands in for the editor when only the cost of starting it is measured.
-int main() { return 0; }
+int main() {
+  return 0;
+}
