@@ -410,7 +410,8 @@ TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
   for (int i = 0; i < 10'000; ++i) {
     if (i % 10 != 8) expected.push_back(escaped(entries[i]));
   }
-  const std::wstring long_entry = L"LONG=" + std::wstring(32'760, L'x');
+  // The longest value Windows allows a variable.
+  const std::wstring long_entry = L"LONG=" + std::wstring(32'767, L'x');
   entries.push_back(long_entry);
   expected.push_back(escaped(long_entry));
   Ran ran = run({.environment = entries});

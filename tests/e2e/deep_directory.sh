@@ -1,0 +1,32 @@
+#!/bin/sh
+# Runs the launcher in a directory whose Windows path is longer than 260
+# characters. Where the editor then starts is the platform's business (Wine
+# starts a process whose directory it cannot open in C:\windows); the
+# launcher must either end well, with the editor run, or end with its report
+# and exit status 2 — never crash or hang.
+#   deep_directory.sh WINE-RUN LAUNCHER PREFIX
+set -eu
+wine_run=$1 launcher=$2 prefix=$3
+deep=$prefix/drive_c/nvim-here-deep
+while [ ${#deep} -lt $((${#prefix} + 320)) ]; do
+  deep=$deep/a-rather-long-directory-name-é
+done
+mkdir -p "$deep"
+cd "$deep"
+status=0
+"$wine_run" "$launcher" >stdout.txt 2>stderr.txt </dev/null || status=$?
+case $status in
+  0)
+    grep -q '^cmdline=C:\\\\tools\\\\neovim\\\\nvim-win64\\\\bin\\\\nvim.exe \.\r\?$' stdout.txt ||
+      { echo "the editor did not run:"; cat stdout.txt; exit 1; }
+    echo "ended well; the editor ran in $(grep '^cwd=' stdout.txt)"
+    ;;
+  2)
+    head -n 1 stderr.txt | grep -q '^panic: ' ||
+      { echo "exit status 2 without a report:"; cat stderr.txt; exit 1; }
+    echo "reported: $(head -n 1 stderr.txt)"
+    ;;
+  *)
+    echo "exit status $status"; cat stderr.txt; exit 1
+    ;;
+esac
