@@ -133,32 +133,40 @@ namespace {
 
 // Which entries are the last of their name: an open-addressing table keyed
 // by folded name. All names are folded and hashed first, in one sequential
-// pass; the table is then filled in entry order, each slot's line fetched
-// ahead of its turn. Slots are small and hold part of the hash, so that a
-// probe seldom looks at a name. The work stays linear, and close to it in
-// time even for environments far larger than the cache.
+// pass into one buffer; the table is then filled in entry order, each slot's
+// line fetched ahead of its turn. Slots are small and hold part of the hash,
+// so that a probe seldom looks at a name. The work stays linear, and close
+// to it in time even for environments far larger than the cache.
 class LastOfEachName {
  public:
-  // `keys[i]` is entry i's folded name, or nullopt for an entry without one.
-  explicit LastOfEachName(std::vector<std::optional<Text>> keys)
-      : keys_(std::move(keys)), hashes_(keys_.size()), survives_(keys_.size(), false) {
-    std::size_t capacity = 16;
-    while (capacity < keys_.size() * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{0, kEmpty});
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (keys_[i]) hashes_[i] = std::hash<TextView>{}(*keys_[i]);
+  LastOfEachName(std::span<const TextView> entries, const FoldName& fold_name)
+      : key_ends_(entries.size()),
+        hashes_(entries.size()),
+        named_(entries.size(), false),
+        survives_(entries.size(), false) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (std::optional<TextView> name = environment_name(entries[i])) {
+        named_[i] = true;
+        keys_.append(fold_name(*name));
+        hashes_[i] = std::hash<TextView>{}(TextView(keys_).substr(key_start(i)));
+      }
+      key_ends_[i] = keys_.size();
     }
+    std::size_t capacity = 16;
+    while (capacity < entries.size() * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{0, kEmpty});
     constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (i + kAhead < keys_.size()) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask()]);
-      if (!keys_[i]) continue;
-      Slot& slot = slots_[slot_for(*keys_[i], hashes_[i])];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + kAhead < entries.size()) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask()]);
+      if (!named_[i]) continue;
+      Slot& slot = slots_[slot_for(key_of(i), hashes_[i])];
       if (slot.entry != kEmpty) survives_[slot.entry] = false;
       slot = Slot{tag_of(hashes_[i]), static_cast<std::uint32_t>(i)};
       survives_[i] = true;
     }
   }
 
+  bool named(std::size_t index) const { return named_[index]; }
   // Whether entry `index` has a name and is the last entry of that name.
   bool survives(std::size_t index) const { return survives_[index]; }
   bool has(TextView key) const {
@@ -172,10 +180,13 @@ class LastOfEachName {
     std::uint32_t entry;
   };
 
-  std::size_t mask() const { return slots_.size() - 1; }
-
   static std::uint32_t tag_of(std::size_t hash) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+  }
+  std::size_t mask() const { return slots_.size() - 1; }
+  std::size_t key_start(std::size_t index) const { return index == 0 ? 0 : key_ends_[index - 1]; }
+  TextView key_of(std::size_t index) const {
+    return TextView(keys_).substr(key_start(index), key_ends_[index] - key_start(index));
   }
 
   // The slot that holds `key`, or the empty one where it belongs.
@@ -183,12 +194,14 @@ class LastOfEachName {
     const std::uint32_t tag = tag_of(hash);
     for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
       const Slot& slot = slots_[at];
-      if (slot.entry == kEmpty || (slot.tag == tag && *keys_[slot.entry] == key)) return at;
+      if (slot.entry == kEmpty || (slot.tag == tag && key_of(slot.entry) == key)) return at;
     }
   }
 
-  std::vector<std::optional<Text>> keys_;
+  Text keys_;  // every folded name, one after another
+  std::vector<std::size_t> key_ends_;
   std::vector<std::size_t> hashes_;
+  std::vector<bool> named_;
   std::vector<bool> survives_;
   std::vector<Slot> slots_;
 };
@@ -197,13 +210,7 @@ class LastOfEachName {
 
 Text child_environment_block(std::span<const TextView> entries, const FoldName& fold_name,
                              TextView windows_directory) {
-  std::vector<std::optional<Text>> keys(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (std::optional<TextView> name = environment_name(entries[i])) keys[i] = fold_name(*name);
-  }
-  std::vector<bool> named(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) named[i] = keys[i].has_value();
-  const LastOfEachName last(std::move(keys));
+  const LastOfEachName last(entries, fold_name);
   const bool has_systemroot = last.has(fold_name(u"SYSTEMROOT"));
 
   std::size_t size = 1;
@@ -213,7 +220,7 @@ Text child_environment_block(std::span<const TextView> entries, const FoldName& 
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].empty()) continue;
     // An entry without '=' has no name to repeat, and always passes.
-    if (named[i] && !last.survives(i)) continue;
+    if (last.named(i) && !last.survives(i)) continue;
     block.append(entries[i]);
     block.push_back(kEnd);
   }
