@@ -15,7 +15,7 @@ mkdir -p "$prefix"
 # The same goes for the services that the first Windows program of a prefix
 # starts, so booting the prefix comes first as well.
 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
-if [ ! -e "$prefix/system.reg" ]; then
+if [ ! -d "$prefix/drive_c/windows" ]; then
   "$wine" wineboot -i </dev/null >/dev/null 2>&1
 else
   "$wine" wineboot </dev/null >/dev/null 2>&1
