@@ -128,9 +128,10 @@ struct Ran {
   std::wstring directory;
 };
 
-// Starts `launch` with files for its standard streams, inheriting every
-// inheritable handle of this process, and waits for it.
-Ran run(const Launch& launch) {
+// Starts `launch` with files for its standard streams (or `error_handle` as
+// its standard error), inheriting every inheritable handle of this process,
+// and waits for it.
+Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
   Ran ran;
   ran.directory = launch.directory.empty() ? scratch_directory() : launch.directory;
   const std::wstring scratch = scratch_directory();
@@ -151,7 +152,7 @@ Ran run(const Launch& launch) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
   startup.hStdOutput = launch.without_output_handles ? INVALID_HANDLE_VALUE : out;
-  startup.hStdError = launch.without_output_handles ? nullptr : err;
+  startup.hStdError = launch.without_output_handles ? nullptr : error_handle ? error_handle : err;
   std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
   PROCESS_INFORMATION process{};
   BOOL started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
@@ -173,6 +174,10 @@ Ran run(const Launch& launch) {
   ran.out = file_contents(scratch + L"\\stdout.txt");
   ran.err = file_contents(scratch + L"\\stderr.txt");
   return ran;
+}
+
+Ran run(const Launch& launch) {
+  return run_with_error_handle(launch, nullptr);
 }
 
 // The stand-in's report: every value of each key, in order.
@@ -448,6 +453,53 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   auto report = parse_report(file_contents(report_path));
   EXPECT_EQ(one(report, "stdout"), "char");  // the null device
   EXPECT_EQ(one(report, "stderr"), "char");
+}
+
+// The cases below need a console, which Wine gives a program that runs on a
+// terminal: CTest runs them once more under script(1) with
+// NVIM_HERE_CONSOLE_TESTS set.
+bool has_console_tests() {
+  wchar_t value[8];
+  return GetEnvironmentVariableW(L"NVIM_HERE_CONSOLE_TESTS", value, 8) > 0;
+}
+
+TEST(Console, MissingOutputHandlesAreReplacedByTheConsole) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path}, .without_output_handles = true});
+  EXPECT_EQ(ran.exit_code, 0u);
+  auto report = parse_report(file_contents(report_path));
+  EXPECT_EQ(one(report, "stdout"), "console");
+  EXPECT_EQ(one(report, "stderr"), "console");
+}
+
+TEST(Console, TheReportIsWrittenToTheConsole) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  // A screen buffer of the test's own, cleared, shows only what is written now.
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE screen =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  CloseHandle(console);
+
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  Launch launch{.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_EXIT_CODE=5"}};
+  Ran ran = run_with_error_handle(launch, screen);
+  EXPECT_EQ(ran.exit_code, 2u);
+
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+  std::wstring first_line(info.dwSize.X, L' ');
+  DWORD read = 0;
+  ASSERT_TRUE(
+      ReadConsoleOutputCharacterW(screen, first_line.data(), info.dwSize.X, COORD{0, 0}, &read));
+  EXPECT_EQ(first_line.substr(0, first_line.find_last_not_of(L' ') + 1), L"panic: exit status 5");
+  CloseHandle(screen);
 }
 
 TEST(Handles, AFailureWithNowhereToReportStillEndsWithTwo) {
