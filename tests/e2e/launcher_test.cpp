@@ -393,13 +393,15 @@ TEST(Resolution, ListedExtensionsAreTriedInOrderAndDirectoriesPassedOver) {
 
 TEST(Environment, RepeatedNamesKeepTheirLastEntryAndOddEntriesPass) {
   const std::wstring lone_surrogate(L"SURROGATE=\xD800 and \xDFFF", 17);
-  Ran ran =
-      run({.environment = std::vector<std::wstring>{
-               L"Dup=first", L"=C:=C:\\one", L"ALONE", L"=D:=D:\\two", L"DUP=second",
-               L"\u00C9t\u00E9=summer", L"ALONE", L"=C:=C:\\three", lone_surrogate, L"dup=third"}});
+  // Names are the same without regard to case beyond ASCII too, as Windows
+  // compares them: "\u00C9t\u00E9" and "\u00E9T\u00C9" are one name.
+  Ran ran = run({.environment = std::vector<std::wstring>{
+                     L"Dup=first", L"\u00C9t\u00E9=summer", L"=C:=C:\\one", L"ALONE",
+                     L"=D:=D:\\two", L"DUP=second", L"\u00E9T\u00C9=winter", L"ALONE",
+                     L"=C:=C:\\three", lone_surrogate, L"dup=third"}});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   EXPECT_EQ(environment_seen(parse_report(ran.out)),
-            (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00c9t\\u00e9=summer", "ALONE",
+            (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00e9T\\u00c9=winter", "ALONE",
                                       "=C:=C:\\\\three", escaped(lone_surrogate), "dup=third"}));
 }
 
