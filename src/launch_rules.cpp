@@ -143,7 +143,7 @@ class LastOfEachName {
       : key_ends_(entries.size()),
         hashes_(entries.size()),
         named_(entries.size(), false),
-        survives_(entries.size(), false) {
+        keeps_(entries.size(), true) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (std::optional<TextView> name = environment_name(entries[i])) {
         named_[i] = true;
@@ -160,15 +160,14 @@ class LastOfEachName {
       if (i + kAhead < entries.size()) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask()]);
       if (!named_[i]) continue;
       Slot& slot = slots_[slot_for(key_of(i), hashes_[i])];
-      if (slot.entry != kEmpty) survives_[slot.entry] = false;
+      if (slot.entry != kEmpty) keeps_[slot.entry] = false;
       slot = Slot{tag_of(hashes_[i]), static_cast<std::uint32_t>(i)};
-      survives_[i] = true;
     }
   }
 
-  bool named(std::size_t index) const { return named_[index]; }
-  // Whether entry `index` has a name and is the last entry of that name.
-  bool survives(std::size_t index) const { return survives_[index]; }
+  // Whether entry `index` stays: it is the last of its name, or it has no
+  // name to repeat.
+  bool keeps(std::size_t index) const { return keeps_[index]; }
   bool has(TextView key) const {
     return slots_[slot_for(key, std::hash<TextView>{}(key))].entry != kEmpty;
   }
@@ -202,7 +201,7 @@ class LastOfEachName {
   std::vector<std::size_t> key_ends_;
   std::vector<std::size_t> hashes_;
   std::vector<bool> named_;
-  std::vector<bool> survives_;
+  std::vector<bool> keeps_;
   std::vector<Slot> slots_;
 };
 
@@ -219,8 +218,7 @@ Text child_environment_block(std::span<const TextView> entries, const FoldName& 
   block.reserve(size + (has_systemroot ? 0 : windows_directory.size() + 12));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].empty()) continue;
-    // An entry without '=' has no name to repeat, and always passes.
-    if (last.named(i) && !last.survives(i)) continue;
+    if (!last.keeps(i)) continue;
     block.append(entries[i]);
     block.push_back(kEnd);
   }
