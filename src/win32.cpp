@@ -150,6 +150,16 @@ bool usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
+// Writes all of `bytes` unless the handle stops taking them: a pipe may take
+// a long write in parts.
+void write_bytes(HANDLE out, const char* bytes, DWORD size) {
+  DWORD written = 0;
+  while (size > 0 && WriteFile(out, bytes, size, &written, nullptr) && written > 0) {
+    bytes += written;
+    size -= written;
+  }
+}
+
 // An inheritable copy of `source`. The original is this process's to keep:
 // a standard handle is only lent to the child, never given away or closed.
 Handle inheritable_copy(HANDLE source) {
@@ -196,13 +206,7 @@ void end_with_report(const Failure& failure) {
     auto bytes = std::make_unique<char[]>(size > 0 ? size : 1);
     WideCharToMultiByte(CP_UTF8, 0, wide(report), static_cast<int>(report.size()), bytes.get(),
                         size, nullptr, nullptr);
-    const char* rest = bytes.get();
-    auto left = static_cast<DWORD>(size > 0 ? size : 0);
-    DWORD written = 0;
-    while (left > 0 && WriteFile(error, rest, left, &written, nullptr) && written > 0) {
-      rest += written;
-      left -= written;
-    }
+    write_bytes(error, bytes.get(), static_cast<DWORD>(size > 0 ? size : 0));
   }
   ExitProcess(2);
 }
@@ -210,9 +214,8 @@ void end_with_report(const Failure& failure) {
 void end_with_fixed_report(const char* what) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (usable(error)) {
-    DWORD written = 0;
     for (const char* part : {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
-      WriteFile(error, part, static_cast<DWORD>(std::strlen(part)), &written, nullptr);
+      write_bytes(error, part, static_cast<DWORD>(std::strlen(part)));
     }
   }
   ExitProcess(2);
