@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.hpp"
 #include "report_text.hpp"
 
 namespace {
@@ -24,17 +25,6 @@ constexpr wchar_t kBareEditor[] = L"C:\\nvim-here-tests\\bare\\editor";
 constexpr wchar_t kSpacedEditor[] =
     L"C:\\nvim-here tests\\\u00DCn\u00EFc\u00F6d\u00E9 dir\\nvim.exe";
 constexpr DWORD kTimeoutMs = 60'000;
-
-// Directory of the launchers under test, handed over by CTest.
-std::wstring build_directory() {
-  wchar_t value[2048];
-  DWORD length = GetEnvironmentVariableW(L"NVIM_HERE_BUILD_DIR", value, 2048);
-  return std::wstring(value, length < 2048 ? length : 0);
-}
-
-std::wstring launcher(const wchar_t* name) {
-  return build_directory() + L"\\" + name;
-}
 
 // Text as the launcher writes it to a file: UTF-8.
 std::string utf8(std::wstring_view text) {

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "built_programs.hpp"
 
-std::wstring launcher_path() {
-  wchar_t value[2048];
-  DWORD length = GetEnvironmentVariableW(L"NVIM_HERE_BUILD_DIR", value, 2048);
-  return std::wstring(value, length < 2048 ? length : 0) + L"\\nvim-here.exe";
-}
+namespace {
 
 std::wstring version_string(const std::vector<char>& info, const wchar_t* name) {
   void* value = nullptr;
@@ -24,7 +20,7 @@ std::wstring version_string(const std::vector<char>& info, const wchar_t* name) 
 }
 
 TEST(Metadata, VersionResourceNamesTheProductAndItsVersion) {
-  const std::wstring path = launcher_path();
+  const std::wstring path = launcher(L"nvim-here.exe");
   DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
   ASSERT_GT(size, 0u) << "no version resource";
   std::vector<char> info(size);
@@ -49,7 +45,7 @@ TEST(Metadata, VersionResourceNamesTheProductAndItsVersion) {
 }
 
 TEST(Metadata, ManifestAsksForNoElevationAndAllowsLongPaths) {
-  HMODULE image = LoadLibraryExW(launcher_path().c_str(), nullptr,
+  HMODULE image = LoadLibraryExW(launcher(L"nvim-here.exe").c_str(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr);
   HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
