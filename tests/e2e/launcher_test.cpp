@@ -108,10 +108,12 @@ struct Launch {
   std::string input;
   std::wstring directory;  // empty: the scratch directory
   bool without_output_handles = false;
+  bool one_output_handle = false;  // standard error is standard output, as after 2>&1
   DWORD creation_flags = 0;
 };
 
 struct Ran {
+  DWORD process_id = 0;  // the launcher's
   DWORD exit_code = 0;
   std::string out;
   std::string err;
@@ -142,7 +144,8 @@ Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
   startup.hStdOutput = launch.without_output_handles ? INVALID_HANDLE_VALUE : out;
-  startup.hStdError = launch.without_output_handles ? nullptr : error_handle ? error_handle : err;
+  HANDLE error_out = error_handle ? error_handle : launch.one_output_handle ? out : err;
+  startup.hStdError = launch.without_output_handles ? nullptr : error_out;
   std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
   PROCESS_INFORMATION process{};
   BOOL started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
@@ -154,6 +157,7 @@ Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
   CloseHandle(err);
   EXPECT_TRUE(started) << "could not start the launcher: error " << start_error;
   if (!started) return ran;
+  ran.process_id = process.dwProcessId;
   if (WaitForSingleObject(process.hProcess, kTimeoutMs) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 99);
     ADD_FAILURE() << "the launcher did not end within " << kTimeoutMs << " ms";
@@ -254,6 +258,8 @@ TEST(Launch, StartsTheEditorWithDotInTheCurrentDirectory) {
   EXPECT_EQ(report["arg"], (std::vector<std::string>{escaped(kEditor), "."}));
   EXPECT_EQ(report["crt_arg"], (std::vector<std::string>{escaped(kEditor), "."}));
   EXPECT_EQ(one(report, "cwd"), escaped(ran.directory));
+  // In the launcher's process group, where Ctrl+C reaches it.
+  EXPECT_EQ(one(report, "ctrl_c"), "on");
 }
 
 TEST(Launch, InputNeverReachesTheEditor) {
@@ -436,6 +442,20 @@ TEST(Handles, OnlyTheStandardHandlesReachTheEditor) {
   CloseHandle(probe);
 }
 
+TEST(Handles, OneHandleForOutputAndErrorTakesTheEditorsOutputThenTheReport) {
+  // The launcher only lends its standard handles: with both on one handle,
+  // closing either would lose the report.
+  Ran ran = run({.extra = {L"STANDIN_SAY_ON_STDERR=last words", L"STANDIN_EXIT_CODE=3"},
+                 .one_output_handle = true});
+  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(ran.out.rfind("image=", 0), 0u) << ran.out;
+  const std::string said = "last words\n";
+  const std::size_t report_start = ran.out.rfind(said);
+  ASSERT_NE(report_start, std::string::npos) << ran.out;
+  const Ran report{.exit_code = ran.exit_code, .err = ran.out.substr(report_start + said.size())};
+  EXPECT_EQ(panic_line(report), "panic: exit status 3");
+}
+
 TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
   Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
@@ -492,6 +512,19 @@ TEST(Console, TheReportIsWrittenToTheConsole) {
       ReadConsoleOutputCharacterW(screen, first_line.data(), info.dwSize.X, COORD{0, 0}, &read));
   EXPECT_EQ(first_line.substr(0, first_line.find_last_not_of(L' ') + 1), L"panic: exit status 5");
   CloseHandle(screen);
+}
+
+TEST(Console, TheEditorRunsInTheLaunchersConsole) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  Ran ran = run({});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  const std::string console = one(parse_report(ran.out), "console");
+  const std::string window = std::to_string(reinterpret_cast<std::uintptr_t>(GetConsoleWindow()));
+  EXPECT_EQ(console.rfind("window=" + window + ";", 0), 0u) << console;
+  // The launcher has ended by now, but the editor saw it attached.
+  const std::string processes = "," + console.substr(console.find("processes=") + 10) + ",";
+  EXPECT_NE(processes.find("," + std::to_string(ran.process_id) + ","), std::string::npos)
+      << console << " lacks the launcher, " << ran.process_id;
 }
 
 TEST(Handles, AFailureWithNowhereToReportStillEndsWithTwo) {

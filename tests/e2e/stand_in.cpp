@@ -10,12 +10,19 @@
 //   stdout, stderr, probe
 //            what the standard handles and the handle in
 //            STANDIN_PROBE_HANDLE refer to
+//   console  "none", or the console's window and the processes attached to
+//            it: "window=N;processes=ID,ID,..." (decimal)
+//   ctrl_c   "on", or "off" when the process was made to ignore Ctrl+C, as a
+//            new process group is
 //   env      each environment entry, in the order of the block
 // STANDIN_SAY_ON_STDERR, when set, is written to standard error as a line.
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
+#include <winternl.h>
 
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -69,6 +76,36 @@ void write_all(HANDLE out, const std::string& text) {
   }
 }
 
+std::string console() {
+  DWORD processes[64];
+  const DWORD count = GetConsoleProcessList(processes, 64);
+  if (count == 0) return "none";
+  std::string text =
+      "window=" + std::to_string(reinterpret_cast<std::uintptr_t>(GetConsoleWindow())) +
+      ";processes=";
+  for (DWORD i = 0; i < count && i < 64; ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(processes[i]);
+  }
+  return text;
+}
+
+// The process parameters begin with four 32-bit fields and the console
+// handle; the console flags follow, and their lowest bit says that Ctrl+C is
+// ignored, which is how a process starts in a new process group.
+std::string ctrl_c() {
+  PROCESS_BASIC_INFORMATION basic{};
+  if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic,
+                                nullptr) != 0) {
+    return "unknown";
+  }
+  const auto* parameters =
+      reinterpret_cast<const unsigned char*>(basic.PebBaseAddress->ProcessParameters);
+  std::uint32_t console_flags = 0;
+  std::memcpy(&console_flags, parameters + 16 + sizeof(void*), sizeof console_flags);
+  return (console_flags & 1) != 0 ? "off" : "on";
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -103,6 +140,9 @@ int wmain(int argc, wchar_t** argv) {
   if (!probe.empty()) {
     line("probe", handle_kind(reinterpret_cast<HANDLE>(std::wcstoull(probe.c_str(), nullptr, 0))));
   }
+
+  line("console", console());
+  line("ctrl_c", ctrl_c());
 
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
