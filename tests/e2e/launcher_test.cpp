@@ -36,17 +36,34 @@ std::string utf8(std::wstring_view text) {
   return bytes;
 }
 
-// The system's text for an error code, asked for the way the launcher asks,
-// in UTF-8.
-std::string system_text(DWORD code) {
+constexpr DWORD kUsEnglish = 0x409;
+constexpr DWORD kDefaultLanguage = 0;
+
+// The system's text for an error code in `language`, or empty when it has
+// none, in UTF-8 and without the line break at its end.
+std::string text_in_language(DWORD code, DWORD language) {
   wchar_t message[300];
   const DWORD flags =
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD length = FormatMessageW(flags, nullptr, code, 0x409, message, 300, nullptr);
-  if (length == 0) length = FormatMessageW(flags, nullptr, code, 0, message, 300, nullptr);
-  if (length == 0) return "winapi error #" + std::to_string(code);
+  DWORD length = FormatMessageW(flags, nullptr, code, language, message, 300, nullptr);
   while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n')) --length;
   return utf8(std::wstring_view(message, length));
+}
+
+// The system's text for an error code as a report should carry it: in US
+// English where the system has that, else in its own language.
+std::string system_text(DWORD code) {
+  for (DWORD language : {kUsEnglish, kDefaultLanguage}) {
+    std::string text = text_in_language(code, language);
+    if (!text.empty()) return text;
+  }
+  return "winapi error #" + std::to_string(code);
+}
+
+// Whether CTest asked for the cases that need a particular system.
+bool is_set(const wchar_t* variable) {
+  wchar_t value[8];
+  return GetEnvironmentVariableW(variable, value, 8) > 0;
 }
 
 // A directory of the test's own, under the temporary directory.
@@ -365,6 +382,19 @@ TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
   EXPECT_EQ(panic_line(ran), "panic: exec: " + kMissingQuoted + ": " + system_text(code));
 }
 
+// CTest runs the start-failure cases once more on a system whose own
+// language is German, with NVIM_HERE_OTHER_LANGUAGE set; there the cases
+// above show that the report keeps to US English.
+TEST(StartFailure, TheSystemsTextIsUsEnglishOnASystemInAnotherLanguage) {
+  if (!is_set(L"NVIM_HERE_OTHER_LANGUAGE")) GTEST_SKIP() << "needs a system in another language";
+  const DWORD code = error_of_starting(kMissingEditor);
+  const std::string english = text_in_language(code, kUsEnglish);
+  ASSERT_NE(text_in_language(code, kDefaultLanguage), english)
+      << "the system's own language gives the same text";
+  Ran ran = run({.program = launcher(L"nvim-here-missing.exe")});
+  EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kMissingEditor) + ": " + english);
+}
+
 // --- Finding the executable ----------------------------------------------------
 
 TEST(Resolution, UnlistedExtensionStillStartsTheFileItself) {
@@ -471,8 +501,7 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
 // terminal: CTest runs them once more under script(1) with
 // NVIM_HERE_CONSOLE_TESTS set.
 bool has_console_tests() {
-  wchar_t value[8];
-  return GetEnvironmentVariableW(L"NVIM_HERE_CONSOLE_TESTS", value, 8) > 0;
+  return is_set(L"NVIM_HERE_CONSOLE_TESTS");
 }
 
 TEST(Console, MissingOutputHandlesAreReplacedByTheConsole) {
