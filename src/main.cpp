@@ -1,13 +1,22 @@
 // nvim-here: starts the editor in the current directory and waits for it.
 // Any failure, the editor's own non-zero exit included, ends the launcher
 // with a report on standard error and exit status 2.
+#include <utility>
+
 #include "editor_path.hpp"
 #include "launch_rules.hpp"
 #include "win32.hpp"
 
 using namespace nvim_here;
 
-int main() {
+namespace {
+
+// Starts the editor, or ends the run with a report. Everything made on the
+// way lives on a heap of its own that is given back before this returns, so
+// that while the editor runs the launcher holds its process handle alone.
+win32::Child start_editor() {
+  const win32::ScratchHeap preparation;
+
   // The command is fixed when the launcher is built; its own arguments are
   // never read.
   const Text editor = kEditorPath;
@@ -25,8 +34,15 @@ int main() {
   win32::Outcome<win32::Child> child =
       win32::start_child({resolved.application, command_line(arguments), environment});
   if (!child) win32::end_with_report(child.failure);
+  return std::move(*child.value);
+}
 
-  const win32::Outcome<std::uint32_t> exit_code = child.value->wait_for_exit_code();
+}  // namespace
+
+int main() {
+  win32::Child editor = start_editor();
+
+  const win32::Outcome<std::uint32_t> exit_code = editor.wait_for_exit_code();
   if (!exit_code) win32::end_with_report(exit_code.failure);
   if (*exit_code.value != 0)
     win32::end_with_report(win32::raise(exit_status_text(*exit_code.value)));

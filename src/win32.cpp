@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <cstring>
-#include <cwchar>
 #include <memory>
+#include <string_view>
 
 namespace nvim_here::win32 {
 namespace {
@@ -146,6 +145,14 @@ FileHandle substitute_output() {
                                 OPEN_EXISTING, 0, nullptr));
 }
 
+// The heap `allocate` takes from while a ScratchHeap lives. Constant
+// initialisation: the launcher has no start-up code to run constructors.
+HANDLE scratch_heap = nullptr;
+
+HANDLE allocation_heap() {
+  return scratch_heap != nullptr ? scratch_heap : GetProcessHeap();
+}
+
 bool usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
@@ -170,6 +177,24 @@ Handle inheritable_copy(HANDLE source) {
 }
 
 }  // namespace
+
+void* allocate(std::size_t size) {
+  return HeapAlloc(allocation_heap(), 0, size);
+}
+
+void release(void* memory) {
+  if (memory != nullptr) HeapFree(allocation_heap(), 0, memory);
+}
+
+ScratchHeap::ScratchHeap() {
+  // One thread allocates, so the heap needs no lock. Should there be no heap
+  // to be had, the process heap serves, and holds on to what it gave.
+  scratch_heap = HeapCreate(HEAP_NO_SERIALIZE, 0, 0);
+}
+
+ScratchHeap::~ScratchHeap() {
+  if (scratch_heap != nullptr) HeapDestroy(std::exchange(scratch_heap, nullptr));
+}
 
 Failure raise(Text text, std::source_location where) {
   void* addresses[kMaxTraceFrames];
@@ -214,8 +239,8 @@ void end_with_report(const Failure& failure) {
 void end_with_fixed_report(const char* what) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (usable(error)) {
-    for (const char* part : {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
-      write_bytes(error, part, static_cast<DWORD>(std::strlen(part)));
+    for (std::string_view part : {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
+      write_bytes(error, part.data(), static_cast<DWORD>(part.size()));
     }
   }
   ExitProcess(2);
@@ -244,8 +269,12 @@ std::optional<Text> environment_variable(const char16_t* name) {
 Text environment_strings() {
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return Text();
+  // Entry by entry, up to the empty string that ends the block.
   const wchar_t* end = block;
-  while (*end != L'\0') end += wcslen(end) + 1;
+  while (*end != L'\0') {
+    while (*end != L'\0') ++end;
+    ++end;
+  }
   Text copy = from_wide(block, static_cast<std::size_t>(end - block) + 1);
   FreeEnvironmentStringsW(block);
   return copy;

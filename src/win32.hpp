@@ -3,6 +3,7 @@
 // and the rules in launch_rules.hpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <source_location>
@@ -30,6 +31,23 @@ struct Outcome {
   Outcome(Value v) : value(std::move(v)) {}      // NOLINT: converting on purpose
   Outcome(Failure f) : failure(std::move(f)) {}  // NOLINT: converting on purpose
   explicit operator bool() const { return value.has_value(); }
+};
+
+// Memory for the launcher's own allocations, or nullptr when there is none;
+// `release` gives back what `allocate` gave, and takes nullptr.
+void* allocate(std::size_t size);
+void release(void* memory);
+
+// While one lives, `allocate` takes memory from a heap of its own, which goes
+// back to the system whole when it ends: what was prepared under it is then
+// held no longer. Everything allocated meanwhile must be gone by then, and
+// nothing allocated before may be released meanwhile.
+class ScratchHeap {
+ public:
+  ScratchHeap();
+  ScratchHeap(const ScratchHeap&) = delete;
+  ScratchHeap& operator=(const ScratchHeap&) = delete;
+  ~ScratchHeap();
 };
 
 // Writes the failure report to standard error and ends the process with
