@@ -7,43 +7,66 @@ add_link_options(-static -Wl,--gc-sections -Wl,--no-insert-timestamp)
 
 # Version information and the application manifest.
 enable_language(C RC)
+# The manifest goes in as it is written, so the copy built in loses the
+# layout between its elements and the comments, which only people read.
 set(NVIM_HERE_MANIFEST "${CMAKE_BINARY_DIR}/generated/nvim-here.manifest")
-configure_file("${PROJECT_SOURCE_DIR}/src/nvim-here.manifest" "${NVIM_HERE_MANIFEST}" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/src/nvim-here.manifest" "${NVIM_HERE_MANIFEST}.in" @ONLY)
+file(READ "${NVIM_HERE_MANIFEST}.in" manifest)
+string(REGEX REPLACE "<!--[^>]*-->" "" manifest "${manifest}")
+string(REGEX REPLACE ">[ \t\r\n]+<" "><" manifest "${manifest}")
+string(STRIP "${manifest}" manifest)
+file(CONFIGURE OUTPUT "${NVIM_HERE_MANIFEST}" CONTENT "${manifest}")
 configure_file("${PROJECT_SOURCE_DIR}/src/nvim-here.rc.in" "${CMAKE_BINARY_DIR}/generated/nvim-here.rc"
                @ONLY)
+set_source_files_properties("${CMAKE_BINARY_DIR}/generated/nvim-here.rc" PROPERTIES
+                            OBJECT_DEPENDS "${NVIM_HERE_MANIFEST}")
 
 add_library(nvim_here_win32 STATIC src/win32.cpp)
 target_link_libraries(nvim_here_win32 PUBLIC nvim_here_rules)
 
 # The launcher's code runs without exceptions or RTTI (src/runtime.cpp
-# stands in for the runtime's throwing paths), and each function and datum
-# in a section of its own, so that the linker drops what is never used.
+# stands in for the runtime's throwing paths), is optimised for size, and has
+# each function and datum in a section of its own, so that the linker drops
+# what is never used.
 set(NVIM_HERE_LAUNCHER_CODE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>
-    -ffunction-sections -fdata-sections)
+    -Oz -ffunction-sections -fdata-sections -fno-ident)
+# Most of it is also optimised across files when linked, which inlines what
+# is called once. Not the byte functions and their C names
+# (src/c_library.cpp): the compiler makes its calls to memcpy, __main and the
+# like after that optimisation, and they must then still be there, as
+# compiled.
+set(NVIM_HERE_LAUNCHER_LTO -flto)
 foreach(library nvim_here_rules nvim_here_win32 nvim_here_byte_memory)
   target_compile_options(${library} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS})
+endforeach()
+foreach(library nvim_here_rules nvim_here_win32)
+  target_compile_options(${library} PRIVATE ${NVIM_HERE_LAUNCHER_LTO})
 endforeach()
 
 find_program(NVIM_HERE_NM NAMES x86_64-w64-mingw32-nm REQUIRED)
 
 # One launcher for `editor`, the path it starts. It stands on KERNEL32
 # alone: no C runtime, its own entry (src/entry.c), and from the compiler's
-# libraries only the stack probe (libgcc) and the string hash (libstdc++).
+# libraries only the stack probe (libgcc).
 function(nvim_here_launcher target editor)
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}")
   nvim_here_editor_header("${editor}" "${generated}")
   add_executable(${target} "${PROJECT_SOURCE_DIR}/src/entry.c"
                            "${PROJECT_SOURCE_DIR}/src/main.cpp"
                            "${PROJECT_SOURCE_DIR}/src/runtime.cpp"
+                           "${PROJECT_SOURCE_DIR}/src/c_library.cpp"
                            "${CMAKE_BINARY_DIR}/generated/nvim-here.rc")
   target_compile_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS})
-  target_link_options(${target} PRIVATE -nostdlib -Wl,--entry=process_entry
+  set_source_files_properties("${PROJECT_SOURCE_DIR}/src/entry.c" "${PROJECT_SOURCE_DIR}/src/main.cpp"
+                              "${PROJECT_SOURCE_DIR}/src/runtime.cpp"
+                              PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LAUNCHER_LTO}")
+  target_link_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_LTO} -Oz -nostdlib -Wl,--entry=process_entry
                       -Wl,--subsystem,console
                       "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   target_include_directories(${target} PRIVATE "${generated}")
   target_link_libraries(${target} PRIVATE nvim_here_win32 nvim_here_rules nvim_here_byte_memory
-                                          kernel32 stdc++ gcc)
+                                          kernel32 gcc)
   # Nothing runs before main, so nothing may need to: the build fails on a
   # static constructor.
   add_custom_command(TARGET ${target} POST_BUILD

@@ -57,7 +57,8 @@ void append_quoted(Text& line, TextView argument) {
 // --- Executable resolution ---------------------------------------------------
 
 std::vector<Text> executable_extensions(std::optional<TextView> pathext) {
-  if (!pathext || pathext->empty()) return {u".com", u".exe", u".bat", u".cmd"};
+  // Unset or empty, it stands for the system's own list.
+  if (!pathext || pathext->empty()) pathext = u".COM;.EXE;.BAT;.CMD";
   std::vector<Text> extensions;
   std::size_t start = 0;
   while (start <= pathext->size()) {
@@ -92,7 +93,7 @@ bool has_listed_extension(TextView path, std::span<const Text> extensions) {
 }
 
 Resolution resolve_executable(TextView path, std::span<const Text> extensions,
-                              const WhyNotAFile& why_not_a_file) {
+                              WhyNotAFile why_not_a_file) {
   if (has_listed_extension(path, extensions)) return {true, Text(path), {}};
   std::optional<Text> why_not = why_not_a_file(path);
   if (!why_not) return {true, Text(path), {}};
@@ -132,85 +133,104 @@ std::optional<TextView> environment_name(TextView entry) {
 namespace {
 
 // Which entries are the last of their name: an open-addressing table keyed
-// by folded name. All names are folded and hashed first, in one sequential
-// pass into one buffer; the table is then filled in entry order, each slot's
-// line fetched ahead of its turn. Slots are small and hold part of the hash,
-// so that a probe seldom looks at a name. The work stays linear, and close
-// to it in time even for environments far larger than the cache.
+// by folded name. The names are gathered into one buffer and folded in one
+// call, and hashed in one sequential pass; the table is then filled in entry
+// order, each slot's line fetched ahead of its turn. Slots are small and
+// hold part of the hash, so that a probe seldom looks at a name. The work
+// stays linear, and close to it in time even for environments far larger
+// than the cache.
 class LastOfEachName {
  public:
-  LastOfEachName(std::span<const TextView> entries, const FoldName& fold_name)
-      : key_ends_(entries.size()),
-        hashes_(entries.size()),
-        named_(entries.size(), false),
-        keeps_(entries.size(), true) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (std::optional<TextView> name = environment_name(entries[i])) {
-        named_[i] = true;
-        keys_.append(fold_name(*name));
-        hashes_[i] = std::hash<TextView>{}(TextView(keys_).substr(key_start(i)));
-      }
-      key_ends_[i] = keys_.size();
+  LastOfEachName(std::span<const TextView> entries, FoldName fold_name, TextView also_named)
+      : names_(entries.size() + 1) {
+    Text names;
+    for (std::size_t i = 0; i <= entries.size(); ++i) {
+      std::optional<TextView> name =
+          i < entries.size() ? environment_name(entries[i]) : std::optional(also_named);
+      if (!name) continue;
+      names_[i] = Name{0, static_cast<std::uint32_t>(names.size()),
+                       static_cast<std::uint32_t>(name->size()), true, true};
+      names.append(*name);
+      names.push_back(kEnd);  // so that the fold sees each name apart
     }
+    keys_ = fold_name(names);
+    for (Name& name : names_) {
+      if (name.named) name.hash = hash_of(key_of(name));
+    }
+
     std::size_t capacity = 16;
-    while (capacity < entries.size() * 2) capacity *= 2;
+    while (capacity < names_.size() * 2) capacity *= 2;
     slots_.assign(capacity, Slot{0, kEmpty});
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i + kAhead < entries.size()) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask()]);
-      if (!named_[i]) continue;
-      Slot& slot = slots_[slot_for(key_of(i), hashes_[i])];
-      if (slot.entry != kEmpty) keeps_[slot.entry] = false;
-      slot = Slot{tag_of(hashes_[i]), static_cast<std::uint32_t>(i)};
+      if (i + kAhead < entries.size()) {
+        __builtin_prefetch(&slots_[names_[i + kAhead].hash & mask()]);
+      }
+      if (!names_[i].named) continue;
+      Slot& slot = slots_[slot_for(names_[i])];
+      if (slot.entry != kEmpty) names_[slot.entry].kept = false;
+      slot = Slot{tag_of(names_[i].hash), static_cast<std::uint32_t>(i)};
     }
   }
 
   // Whether entry `index` stays: it is the last of its name, or it has no
   // name to repeat.
-  bool keeps(std::size_t index) const { return keeps_[index]; }
-  bool has(TextView key) const {
-    return slots_[slot_for(key, std::hash<TextView>{}(key))].entry != kEmpty;
-  }
+  bool keeps(std::size_t index) const { return names_[index].kept; }
+  // Whether some entry bears the name given as `also_named`.
+  bool has_also_named() const { return slots_[slot_for(names_.back())].entry != kEmpty; }
 
  private:
   static constexpr std::uint32_t kEmpty = 0xffffffff;
+  // Small, for the table's sake: an environment has far fewer than 2^32
+  // units.
+  struct Name {
+    std::uint64_t hash = 0;
+    std::uint32_t key_start = 0;  // in keys_
+    std::uint32_t key_length = 0;
+    bool named = false;
+    bool kept = true;
+  };
   struct Slot {
     std::uint32_t tag;  // the hash's upper half, to pass over other names cheaply
     std::uint32_t entry;
   };
 
-  static std::uint32_t tag_of(std::size_t hash) {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+  // FNV-1a over the units: short, and it spreads names well enough for a
+  // table at most half full.
+  static std::uint64_t hash_of(TextView key) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (char16_t unit : key) hash = (hash ^ unit) * 0x100000001b3;
+    return hash;
   }
+  static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   std::size_t mask() const { return slots_.size() - 1; }
-  std::size_t key_start(std::size_t index) const { return index == 0 ? 0 : key_ends_[index - 1]; }
-  TextView key_of(std::size_t index) const {
-    return TextView(keys_).substr(key_start(index), key_ends_[index] - key_start(index));
+  TextView key_of(const Name& name) const {
+    return TextView(keys_).substr(name.key_start, name.key_length);
   }
 
-  // The slot that holds `key`, or the empty one where it belongs.
-  std::size_t slot_for(TextView key, std::size_t hash) const {
-    const std::uint32_t tag = tag_of(hash);
-    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+  // The slot that holds the name's key, or the empty one where it belongs.
+  std::size_t slot_for(const Name& name) const {
+    const TextView key = key_of(name);
+    const std::uint32_t tag = tag_of(name.hash);
+    for (std::size_t at = name.hash & mask();; at = (at + 1) & mask()) {
       const Slot& slot = slots_[at];
-      if (slot.entry == kEmpty || (slot.tag == tag && key_of(slot.entry) == key)) return at;
+      if (slot.entry == kEmpty || (slot.tag == tag && key_of(names_[slot.entry]) == key)) {
+        return at;
+      }
     }
   }
 
-  Text keys_;  // every folded name, one after another
-  std::vector<std::size_t> key_ends_;
-  std::vector<std::size_t> hashes_;
-  std::vector<bool> named_;
-  std::vector<bool> keeps_;
+  std::vector<Name> names_;  // one for each entry, and last one for `also_named`
+  Text keys_;                // every name, folded, each ended by a NUL
   std::vector<Slot> slots_;
 };
 
 }  // namespace
 
-Text child_environment_block(std::span<const TextView> entries, const FoldName& fold_name,
+Text child_environment_block(std::span<const TextView> entries, FoldName fold_name,
                              TextView windows_directory) {
-  const LastOfEachName last(entries, fold_name);
-  const bool has_systemroot = last.has(fold_name(u"SYSTEMROOT"));
+  const LastOfEachName last(entries, fold_name, u"SYSTEMROOT");
+  const bool has_systemroot = last.has_also_named();
 
   std::size_t size = 1;
   for (TextView entry : entries) size += entry.size() + 1;
@@ -299,18 +319,14 @@ TextView file_base_name(TextView path) {
   return separator == TextView::npos ? path : path.substr(separator + 1);
 }
 
-Text trace_text(TextView function, TextView source_file, std::uint32_t line,
-                std::span<const StackFrame> frames) {
-  Text trace = joined({u"raised in ", function, u"\n\tat ", file_base_name(source_file), u":",
-                       decimal(line), u"\ncall stack:\n"});
-  for (const StackFrame& frame : frames) {
-    trace.append(joined({u"\t", frame.module, u"+", hexadecimal(frame.offset), u"\n"}));
-  }
-  return trace;
+Text report_heading(TextView error_text, TextView function, TextView source_file,
+                    std::uint32_t line) {
+  return joined({u"panic: ", error_text, u"\n\nraised in ", function, u"\n\tat ",
+                 file_base_name(source_file), u":", decimal(line), u"\ncall stack:\n"});
 }
 
-Text failure_report(TextView error_text, TextView trace) {
-  return joined({u"panic: ", error_text, u"\n\n", trace});
+Text stack_frame_line(TextView module, std::uintptr_t offset) {
+  return joined({u"\t", module, u"+", hexadecimal(offset), u"\n"});
 }
 
 // --- Small text helpers ------------------------------------------------------

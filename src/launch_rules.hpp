@@ -6,17 +6,61 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace nvim_here {
 
 using Text = std::u16string;
 using TextView = std::u16string_view;
+
+// Something callable that a rule is handed and calls while it runs, such as
+// a look-up in the file system. It refers to the callable and owns nothing,
+// so the callable must outlive the call; a std::function would keep a copy,
+// which no rule needs, at the price of code to manage it.
+template <class Signature>
+class FunctionRef;
+
+template <class Result, class... Parameters>
+class FunctionRef<Result(Parameters...)> {
+ public:
+  FunctionRef(Result (*function)(Parameters...))  // NOLINT: converting on purpose
+      : target_{.function = function}, call_(&call_function) {}
+
+  template <class Callable>
+  requires(std::is_invocable_r_v<Result, Callable&, Parameters...> &&
+           !std::is_function_v<std::remove_reference_t<Callable>> &&
+           !std::is_same_v<std::remove_cvref_t<Callable>, FunctionRef>)
+      FunctionRef(Callable&& callable)  // NOLINT: converting on purpose
+      : target_{.object = &callable}, call_(&call_object<std::remove_reference_t<Callable>>) {}
+
+  Result operator()(Parameters... parameters) const {
+    return call_(target_, std::forward<Parameters>(parameters)...);
+  }
+
+ private:
+  union Target {
+    Result (*function)(Parameters...);
+    const void* object;
+  };
+
+  static Result call_function(Target target, Parameters... parameters) {
+    return target.function(std::forward<Parameters>(parameters)...);
+  }
+  template <class Callable>
+  static Result call_object(Target target, Parameters... parameters) {
+    return (*static_cast<Callable*>(const_cast<void*>(target.object)))(
+        std::forward<Parameters>(parameters)...);
+  }
+
+  Target target_;
+  Result (*call_)(Target, Parameters...);
+};
 
 // --- Executable resolution ---------------------------------------------------
 
@@ -34,7 +78,7 @@ bool has_listed_extension(TextView path, std::span<const Text> extensions);
 
 // Answers for a path whether it names an existing file that is not a
 // directory: nullopt when it does, otherwise why not, as a text.
-using WhyNotAFile = std::function<std::optional<Text>(TextView path)>;
+using WhyNotAFile = FunctionRef<std::optional<Text>(TextView path)>;
 
 struct Resolution {
   bool found = false;
@@ -47,7 +91,7 @@ struct Resolution {
 // and then the path with each listed extension appended are looked for, in
 // that order.
 Resolution resolve_executable(TextView path, std::span<const Text> extensions,
-                              const WhyNotAFile& why_not_a_file);
+                              WhyNotAFile why_not_a_file);
 
 // --- Environment -------------------------------------------------------------
 
@@ -60,15 +104,16 @@ std::vector<TextView> split_environment_block(TextView block);
 // for an entry with no '=' at all.
 std::optional<TextView> environment_name(TextView entry);
 
-// Maps a name onto a key that is equal for names the platform treats as the
-// same (it ignores case).
-using FoldName = std::function<Text(TextView name)>;
+// Maps names onto keys that are equal for names the platform treats as the
+// same (it ignores case). It is given many names at once, each ended by a
+// NUL, and gives back a text of the same length, unit for unit.
+using FoldName = FunctionRef<Text(TextView names)>;
 
 // The child's environment block: for each name only its last entry, in the
 // input's relative order; entries without '=' unchanged; empty entries
 // dropped; "SYSTEMROOT=<windows_directory>" appended when no entry is named
 // SYSTEMROOT. Each entry ends with a NUL, and one more NUL ends the block.
-Text child_environment_block(std::span<const TextView> entries, const FoldName& fold_name,
+Text child_environment_block(std::span<const TextView> entries, FoldName fold_name,
                              TextView windows_directory);
 
 // Folds ASCII letters to upper case and leaves every other unit as it is.
@@ -107,21 +152,16 @@ Text unknown_error_text(std::uint32_t code);
 
 // --- The report --------------------------------------------------------------
 
-// A return address on the call stack, as a module's name and an offset into it.
-struct StackFrame {
-  Text module;
-  std::uintptr_t offset = 0;
-};
-
 // The file's name without the directories before it.
 TextView file_base_name(TextView path);
 
-// Where a failure was raised, then the call stack at that point, one line each.
-Text trace_text(TextView function, TextView source_file, std::uint32_t line,
-                std::span<const StackFrame> frames);
+// The report up to its call stack: "panic: <error text>", an empty line,
+// where the failure was raised, and the heading of the call stack.
+Text report_heading(TextView error_text, TextView function, TextView source_file,
+                    std::uint32_t line);
 
-// "panic: <error text>\n\n<trace>".
-Text failure_report(TextView error_text, TextView trace);
+// The call stack's line for a return address `offset` bytes into `module`.
+Text stack_frame_line(TextView module, std::uintptr_t offset);
 
 // --- Small text helpers ------------------------------------------------------
 

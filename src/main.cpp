@@ -19,20 +19,22 @@ win32::Child start_editor() {
 
   // The command is fixed when the launcher is built; its own arguments are
   // never read.
-  const Text editor = kEditorPath;
-  const Text arguments[] = {editor, u"."};
+  const Text arguments[] = {kEditorPath, u"."};
+  const Text& editor = arguments[0];
 
   const std::vector<Text> extensions =
       executable_extensions(win32::environment_variable(u"PATHEXT"));
   const Resolution resolved = resolve_executable(editor, extensions, win32::why_not_a_file);
   if (!resolved.found) win32::end_with_report(win32::raise(resolved.error));
 
-  const Text environment_strings = win32::environment_strings();
-  const Text environment = child_environment_block(split_environment_block(environment_strings),
-                                                   win32::fold_name, win32::windows_directory());
+  const win32::EnvironmentStrings environment_strings;
+  const Text environment =
+      child_environment_block(split_environment_block(environment_strings.block()),
+                              win32::fold_names, win32::windows_directory());
 
+  Text line = command_line(arguments);
   win32::Outcome<win32::Child> child =
-      win32::start_child({resolved.application, command_line(arguments), environment});
+      win32::start_child({resolved.application, line, environment});
   if (!child) win32::end_with_report(child.failure);
   return std::move(*child.value);
 }

@@ -1,14 +1,15 @@
-// The launcher has no C runtime and no C++ exceptions: it has nothing to
-// recover from, and the runtimes' start-up and exception machinery would be
-// most of its size and time. This file gives the compiler and the standard
-// library's headers what they call in their place: memory from the Windows
-// heap, the C library's byte functions, and endings for the paths that would throw,
-// so that running out of memory or a broken container limit still ends the
-// run the launcher's way: a report and exit status 2.
+// The launcher has no C++ runtime library and no exceptions: it has nothing
+// to recover from, and the exception machinery would be most of its size.
+// This file gives the standard library's headers what they call in their
+// place: memory from the Windows heap, and endings for the paths that would
+// throw, so that running out of memory or a broken container limit still
+// ends the run the launcher's way: a report and exit status 2. (The texts
+// that the library hands to those paths are left unread: the fixed report
+// says what kind of failure it was, and the texts then drop out of the
+// build.)
 #include <cstddef>
 #include <new>
 
-#include "byte_memory.hpp"
 #include "win32.hpp"
 
 namespace {
@@ -43,34 +44,6 @@ void operator delete[](void* memory, std::size_t) noexcept {
   nvim_here::win32::release(memory);
 }
 
-extern "C" {
-
-void* memcpy(void* to, const void* from, std::size_t size) {
-  nvim_here::byte_memory::copy(to, from, size);
-  return to;
-}
-void* memmove(void* to, const void* from, std::size_t size) {
-  nvim_here::byte_memory::move(to, from, size);
-  return to;
-}
-void* memset(void* to, int value, std::size_t size) {
-  nvim_here::byte_memory::fill(to, static_cast<unsigned char>(value), size);
-  return to;
-}
-int memcmp(const void* a, const void* b, std::size_t size) {
-  return nvim_here::byte_memory::compare(a, b, size);
-}
-std::size_t strlen(const char* text) {
-  return nvim_here::byte_memory::length(text);
-}
-
-// GCC puts a call to __main, which runs static constructors, at the top of
-// main on Windows. The launcher has none, and its build checks that it has
-// none, so there is nothing to run.
-void __main() {}
-
-}  // extern "C"
-
 // What the standard library's headers call where they would throw.
 namespace std {
 void __throw_bad_alloc() {
@@ -80,21 +53,22 @@ void __throw_bad_array_new_length() {
   out_of_memory();
 }
 void __throw_bad_function_call() {
-  nvim_here::win32::end_with_fixed_report("bad function call");
+  nvim_here::win32::end_with_fixed_report("call of an empty function");
 }
-void __throw_length_error(const char* what) {
-  nvim_here::win32::end_with_fixed_report(what);
+// A container asked to grow beyond what any memory could hold.
+void __throw_length_error(const char*) {
+  out_of_memory();
 }
-void __throw_logic_error(const char* what) {
-  nvim_here::win32::end_with_fixed_report(what);
+void __throw_logic_error(const char*) {
+  nvim_here::win32::end_with_fixed_report("logic error");
 }
-void __throw_out_of_range(const char* what) {
-  nvim_here::win32::end_with_fixed_report(what);
+void __throw_out_of_range(const char*) {
+  nvim_here::win32::end_with_fixed_report("position out of range");
 }
-void __throw_out_of_range_fmt(const char* what, ...) {
-  nvim_here::win32::end_with_fixed_report(what);
+void __throw_out_of_range_fmt(const char*, ...) {
+  nvim_here::win32::end_with_fixed_report("position out of range");
 }
-void __throw_invalid_argument(const char* what) {
-  nvim_here::win32::end_with_fixed_report(what);
+void __throw_invalid_argument(const char*) {
+  nvim_here::win32::end_with_fixed_report("invalid argument");
 }
 }  // namespace std

@@ -109,28 +109,29 @@ Text system_message(DWORD code) {
   return trim_line_ends(TextView(reinterpret_cast<const char16_t*>(message), length));
 }
 
-Text module_base_name(HMODULE module) {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-  if (length == 0) return u"?";
-  return Text(file_base_name(TextView(reinterpret_cast<const char16_t*>(path), length)));
-}
-
-// The frame for a return address, or nullopt past the last real frame: the
-// walk may run beyond the thread's start into values that lie in no module.
-std::optional<StackFrame> frame_at(void* address) {
+// Adds the call stack's line for a return address to `report`; false, and
+// nothing added, past the last real frame: the walk may run beyond the
+// thread's start into values that lie in no module.
+bool append_stack_frame(Text& report, void* address) {
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           static_cast<LPCWSTR>(address), &module)) {
-    return std::nullopt;
+    return false;
   }
   const auto base = reinterpret_cast<std::uintptr_t>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const auto where = reinterpret_cast<std::uintptr_t>(address);
-  if (where < base || where - base >= nt->OptionalHeader.SizeOfImage) return std::nullopt;
-  return StackFrame{module_base_name(module), where - base};
+  if (where < base || where - base >= nt->OptionalHeader.SizeOfImage) return false;
+
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+  const TextView name =
+      length == 0 ? TextView(u"?")
+                  : file_base_name(TextView(reinterpret_cast<const char16_t*>(path), length));
+  report += stack_frame_line(name, where - base);
+  return true;
 }
 
 // What the child writes to in place of a standard handle this process lacks:
@@ -176,6 +177,57 @@ Handle inheritable_copy(HANDLE source) {
   return Handle(copy);
 }
 
+// Creates the child and gives its process handle in `process`, or the error
+// code of the step that failed.
+DWORD create_process(const ChildCommand& command, HANDLE& process) {
+  // The handles below live until this function returns: the attribute list
+  // refers to them, and CreateProcessW must find them open.
+  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  if (!input.valid()) return GetLastError();
+
+  FileHandle substitutes[2];
+  HANDLE outputs[2] = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+  for (int i = 0; i < 2; ++i) {
+    if (usable(outputs[i])) continue;
+    substitutes[i] = substitute_output();
+    if (!substitutes[i].valid()) return GetLastError();
+    outputs[i] = substitutes[i].get();
+  }
+
+  // Inheritance is limited to a list, and a list may hold only inheritable
+  // handles and none twice; standard output and error are often one handle.
+  // Private inheritable copies satisfy both without touching the originals.
+  Handle inherited[3] = {inheritable_copy(input.get()), inheritable_copy(outputs[0]),
+                         inheritable_copy(outputs[1])};
+  for (const Handle& copy : inherited) {
+    if (!copy.valid()) return GetLastError();
+  }
+  HANDLE handle_list[3] = {inherited[0].get(), inherited[1].get(), inherited[2].get()};
+
+  HandleListAttribute attributes;
+  if (!attributes.initialize() || !attributes.set(handle_list, 3)) return GetLastError();
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handle_list[0];
+  startup.StartupInfo.hStdOutput = handle_list[1];
+  startup.StartupInfo.hStdError = handle_list[2];
+  startup.lpAttributeList = attributes.get();
+
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(wide(command.application),
+                      reinterpret_cast<wchar_t*>(command.command_line.data()), nullptr, nullptr,
+                      TRUE, kCreationFlags, const_cast<wchar_t*>(wide(command.environment)),
+                      nullptr, &startup.StartupInfo, &created)) {
+    return GetLastError();
+  }
+  CloseHandle(created.hThread);
+  process = created.hProcess;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void* allocate(std::size_t size) {
@@ -196,23 +248,19 @@ ScratchHeap::~ScratchHeap() {
   if (scratch_heap != nullptr) HeapDestroy(std::exchange(scratch_heap, nullptr));
 }
 
-Failure raise(Text text, std::source_location where) {
+Failure raise(TextView text, SourceSite where) {
+  Text report =
+      report_heading(text, from_ascii(where.function), from_ascii(where.file), where.line);
   void* addresses[kMaxTraceFrames];
   // Skip this function: the trace starts where the failure was seen.
-  USHORT count = RtlCaptureStackBackTrace(1, kMaxTraceFrames, addresses, nullptr);
-  std::vector<StackFrame> frames;
-  frames.reserve(count);
-  for (USHORT i = 0; i < count; ++i) {
-    std::optional<StackFrame> frame = frame_at(addresses[i]);
-    if (!frame) break;
-    frames.push_back(std::move(*frame));
+  const USHORT count = RtlCaptureStackBackTrace(1, kMaxTraceFrames, addresses, nullptr);
+  for (USHORT i = 0; i < count && append_stack_frame(report, addresses[i]); ++i) {
   }
-  return {std::move(text), trace_text(from_ascii(where.function_name()),
-                                      from_ascii(where.file_name()), where.line(), frames)};
+  return {std::move(report)};
 }
 
 void end_with_report(const Failure& failure) {
-  const Text report = failure_report(failure.text, failure.trace);
+  const Text& report = failure.report;
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (!usable(error)) {
@@ -239,7 +287,8 @@ void end_with_report(const Failure& failure) {
 void end_with_fixed_report(const char* what) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (usable(error)) {
-    for (std::string_view part : {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
+    for (std::string_view part :
+         {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
       write_bytes(error, part.data(), static_cast<DWORD>(part.size()));
     }
   }
@@ -266,30 +315,32 @@ std::optional<Text> environment_variable(const char16_t* name) {
   }
 }
 
-Text environment_strings() {
-  wchar_t* block = GetEnvironmentStringsW();
-  if (block == nullptr) return Text();
+EnvironmentStrings::EnvironmentStrings()
+    : strings_(reinterpret_cast<char16_t*>(GetEnvironmentStringsW())) {
+  if (strings_ == nullptr) return;
   // Entry by entry, up to the empty string that ends the block.
-  const wchar_t* end = block;
-  while (*end != L'\0') {
-    while (*end != L'\0') ++end;
+  const char16_t* end = strings_;
+  while (*end != u'\0') {
+    while (*end != u'\0') ++end;
     ++end;
   }
-  Text copy = from_wide(block, static_cast<std::size_t>(end - block) + 1);
-  FreeEnvironmentStringsW(block);
-  return copy;
+  block_ = TextView(strings_, static_cast<std::size_t>(end - strings_) + 1);
 }
 
-Text fold_name(TextView name) {
-  if (name.empty()) return Text();
-  Text folded(name.size(), u'\0');
+EnvironmentStrings::~EnvironmentStrings() {
+  if (strings_ != nullptr) FreeEnvironmentStringsW(reinterpret_cast<wchar_t*>(strings_));
+}
+
+Text fold_names(TextView names) {
+  if (names.empty()) return Text();
+  Text folded(names.size(), u'\0');
   // Without LCMAP_LINGUISTIC_CASING this is the file system's case table, the
   // one CompareStringOrdinal uses when told to ignore case.
   const int length = LCMapStringEx(
-      LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(name.data()),
-      static_cast<int>(name.size()), reinterpret_cast<wchar_t*>(folded.data()),
+      LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(names.data()),
+      static_cast<int>(names.size()), reinterpret_cast<wchar_t*>(folded.data()),
       static_cast<int>(folded.size()), nullptr, nullptr, 0);
-  if (length != static_cast<int>(name.size())) return ascii_upper(name);
+  if (length != static_cast<int>(names.size())) return ascii_upper(names);
   return folded;
 }
 
@@ -325,56 +376,11 @@ Outcome<std::uint32_t> Child::wait_for_exit_code() {
 }
 
 Outcome<Child> start_child(const ChildCommand& command) {
-  auto failed = [&](DWORD code, std::source_location where = std::source_location::current()) {
-    return raise(start_failed_text(command.application, system_message(code)), where);
-  };
-
-  // The handles below live until this function returns: the attribute list
-  // refers to them, and CreateProcessW must find them open.
-  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
-  if (!input.valid()) return failed(GetLastError());
-
-  FileHandle substitutes[2];
-  HANDLE outputs[2] = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-  for (int i = 0; i < 2; ++i) {
-    if (usable(outputs[i])) continue;
-    substitutes[i] = substitute_output();
-    if (!substitutes[i].valid()) return failed(GetLastError());
-    outputs[i] = substitutes[i].get();
+  HANDLE process = nullptr;
+  if (const DWORD error = create_process(command, process)) {
+    return raise(start_failed_text(command.application, system_message(error)));
   }
-
-  // Inheritance is limited to a list, and a list may hold only inheritable
-  // handles and none twice; standard output and error are often one handle.
-  // Private inheritable copies satisfy both without touching the originals.
-  Handle inherited[3] = {inheritable_copy(input.get()), inheritable_copy(outputs[0]),
-                         inheritable_copy(outputs[1])};
-  for (const Handle& copy : inherited) {
-    if (!copy.valid()) return failed(GetLastError());
-  }
-  HANDLE handle_list[3] = {inherited[0].get(), inherited[1].get(), inherited[2].get()};
-
-  HandleListAttribute attributes;
-  if (!attributes.initialize() || !attributes.set(handle_list, 3)) return failed(GetLastError());
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof(startup);
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = handle_list[0];
-  startup.StartupInfo.hStdOutput = handle_list[1];
-  startup.StartupInfo.hStdError = handle_list[2];
-  startup.lpAttributeList = attributes.get();
-
-  Text command_line = command.command_line;  // CreateProcessW may write into it
-  PROCESS_INFORMATION created{};
-  if (!CreateProcessW(wide(command.application), reinterpret_cast<wchar_t*>(command_line.data()),
-                      nullptr, nullptr, TRUE, kCreationFlags,
-                      const_cast<wchar_t*>(wide(command.environment)), nullptr,
-                      &startup.StartupInfo, &created)) {
-    return failed(GetLastError());
-  }
-  CloseHandle(created.hThread);
-  return Child(created.hProcess);
+  return Child(process);
 }
 
 }  // namespace nvim_here::win32

@@ -6,21 +6,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <utility>
 
 #include "launch_rules.hpp"
 
 namespace nvim_here::win32 {
 
-// An error on its way to the report: its text, and where it arose.
+// An error on its way to standard error: its whole report, the error's text
+// and where it arose, made when it was raised.
 struct Failure {
-  Text text;
-  Text trace;
+  Text report;
+};
+
+// Where in the source a failure was raised: filled in by the compiler at the
+// call that takes it as a default argument. (std::source_location would
+// do the same, but the compiler keeps its records in writable data, which
+// costs the launcher a section of its own.)
+struct SourceSite {
+  const char* function = __builtin_FUNCTION();
+  const char* file = __builtin_FILE();
+  unsigned line = __builtin_LINE();
 };
 
 // Records a failure with the call stack at the caller.
-Failure raise(Text text, std::source_location where = std::source_location::current());
+Failure raise(TextView text, SourceSite where = {});
 
 // Either a value or the failure that prevented it.
 template <class Value>
@@ -62,12 +71,25 @@ class ScratchHeap {
 std::optional<Text> environment_variable(const char16_t* name);
 
 // The process's environment as one block of NUL-terminated strings, ending
-// with an empty string.
-Text environment_strings();
+// with an empty string: the system's copy, held until this ends.
+class EnvironmentStrings {
+ public:
+  EnvironmentStrings();
+  EnvironmentStrings(const EnvironmentStrings&) = delete;
+  EnvironmentStrings& operator=(const EnvironmentStrings&) = delete;
+  ~EnvironmentStrings();
 
-// Upper-cases a name with the table Windows itself uses when it compares
-// names without regard to case.
-Text fold_name(TextView name);
+  TextView block() const { return block_; }
+
+ private:
+  char16_t* strings_;
+  TextView block_;
+};
+
+// Upper-cases names with the table Windows itself uses when it compares
+// names without regard to case; unit for unit, so that NULs between names
+// stay where they are.
+Text fold_names(TextView names);
 
 // The Windows directory, or empty when the system does not say.
 Text windows_directory();
@@ -93,10 +115,11 @@ class Child {
   void* process_;
 };
 
+// What to start; the texts are the caller's.
 struct ChildCommand {
-  Text application;   // the file to start
-  Text command_line;  // what the child sees as its command line
-  Text environment;   // a complete UTF-16 environment block
+  const Text& application;  // the file to start
+  Text& command_line;       // what the child sees; CreateProcessW may write into it
+  const Text& environment;  // a complete UTF-16 environment block
 };
 
 // Starts the child in this console and directory, with "NUL" as its standard

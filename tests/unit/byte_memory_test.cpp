@@ -22,13 +22,24 @@ TEST(ByteMemory, MoveIsRightWhicheverWayTheRangesOverlap) {
     const char* expected;
   };
   const Case cases[] = {
-      {2, 0, 6, "ab" "abcdef" "ij"},  // forward over itself: must copy from the end
-      {0, 2, 6, "cdefgh" "ghij"},     // backward over itself: must copy from the start
-      {1, 0, 9, "a" "abcdefghi"},
-      {0, 1, 9, "bcdefghij" "j"},
-      {3, 3, 4, "abcdefghij"},        // onto itself
-      {0, 5, 5, "fghij" "fghij"},     // side by side, no overlap
-      {4, 2, 0, "abcdefghij"},        // nothing to move
+      {2, 0, 6,
+       "ab"
+       "abcdef"
+       "ij"},  // forward over itself: must copy from the end
+      {0, 2, 6,
+       "cdefgh"
+       "ghij"},  // backward over itself: must copy from the start
+      {1, 0, 9,
+       "a"
+       "abcdefghi"},
+      {0, 1, 9,
+       "bcdefghij"
+       "j"},
+      {3, 3, 4, "abcdefghij"},  // onto itself
+      {0, 5, 5,
+       "fghij"
+       "fghij"},                // side by side, no overlap
+      {4, 2, 0, "abcdefghij"},  // nothing to move
   };
   for (const Case& c : cases) {
     std::string bytes = "abcdefghij";
@@ -53,10 +64,17 @@ TEST(ByteMemory, CompareOrdersByTheFirstDifferenceAsUnsignedBytes) {
     int sign;
   };
   const Case cases[] = {
-      {"abc", "abc", 3, 0},      {"abc", "abd", 3, -1},        {"abd", "abc", 3, 1},
-      {"abX", "abY", 2, 0},      {"", "", 0, 0},               {"Ab", "aA", 2, -1},
+      {"abc", "abc", 3, 0},
+      {"abc", "abd", 3, -1},
+      {"abd", "abc", 3, 1},
+      {"abX", "abY", 2, 0},
+      {"", "", 0, 0},
+      {"Ab", "aA", 2, -1},
       {"\x80", "\x7f", 1, 1},  // bytes above 0x7f are greater, not negative
-      {"a\x01z", "a\xfe" "a", 3, -1},
+      {"a\x01z",
+       "a\xfe"
+       "a",
+       3, -1},
   };
   for (const Case& c : cases) {
     const int result = compare(c.a, c.b, c.size);

@@ -87,7 +87,7 @@ struct FakeFiles {
   std::set<Text> directories;
   std::vector<Text> asked;
 
-  WhyNotAFile look_up() {
+  auto look_up() {
     return [this](TextView path) -> std::optional<Text> {
       asked.emplace_back(path);
       if (files.contains(Text(path))) return std::nullopt;
@@ -239,7 +239,7 @@ TEST(ChildEnvironment, UnitsPassUnchangedEvenWhenNotValidUtf16) {
 
 TEST(ChildEnvironment, TheFoldDecidesWhichNamesAreTheSame) {
   // The platform's fold also maps letters beyond ASCII; a stand-in for it:
-  FoldName fold_latin = [](TextView name) {
+  auto fold_latin = [](TextView name) {
     Text folded = ascii_upper(name);
     for (char16_t& unit : folded) {
       if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) unit = static_cast<char16_t>(unit - 0x20);
@@ -326,13 +326,14 @@ TEST(FailureTexts, SystemMessagesLoseTheirLineEndsOnly) {
 
 // --- The report ------------------------------------------------------------------
 
-TEST(FailureReport, PanicLineThenAnEmptyLineThenTheTrace) {
-  const StackFrame frames[] = {{u"nvim-here.exe", 0x1a2b}, {u"KERNEL32.dll", 0x17034}};
-  Text trace = trace_text(u"int main()", u"/home/build/src/main.cpp", 42, frames);
-  EXPECT_EQ(printable(trace),
-            "raised in int main()\\u000a\\u0009at main.cpp:42\\u000acall stack:\\u000a"
+TEST(FailureReport, PanicLineThenAnEmptyLineThenWhereThenTheCallStack) {
+  Text report = report_heading(u"exit status 1", u"main", u"/home/build/src/main.cpp", 42);
+  report += stack_frame_line(u"nvim-here.exe", 0x1a2b);
+  report += stack_frame_line(u"KERNEL32.dll", 0x17034);
+  EXPECT_EQ(printable(report),
+            "panic: exit status 1\\u000a\\u000a"
+            "raised in main\\u000a\\u0009at main.cpp:42\\u000acall stack:\\u000a"
             "\\u0009nvim-here.exe+0x1a2b\\u000a\\u0009KERNEL32.dll+0x17034\\u000a");
-  EXPECT_EQ(failure_report(u"exit status 1", u"trace\n"), u"panic: exit status 1\n\ntrace\n");
   EXPECT_EQ(file_base_name(u"C:\\src\\win32.cpp"), u"win32.cpp");
   EXPECT_EQ(file_base_name(u"main.cpp"), u"main.cpp");
 }
