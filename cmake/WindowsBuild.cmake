@@ -60,7 +60,11 @@ function(nvim_here_launcher target editor)
   set_source_files_properties("${PROJECT_SOURCE_DIR}/src/entry.c" "${PROJECT_SOURCE_DIR}/src/main.cpp"
                               "${PROJECT_SOURCE_DIR}/src/runtime.cpp"
                               PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LAUNCHER_LTO}")
-  target_link_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_LTO} -Oz -nostdlib -Wl,--entry=process_entry
+  # The code is compiled again when linked: with the same options, and with
+  # the build machine's directories kept out again.
+  target_link_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_LTO} -Oz
+                      "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build"
+                      -nostdlib -Wl,--entry=process_entry
                       -Wl,--subsystem,console
                       "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")

@@ -1,0 +1,154 @@
+"""Times the launchers under Wine and measures what they hold while the editor
+runs; called by scripts/bench, which builds everything and makes the prefix.
+
+  measure.py OUT WINE RUNS
+
+The timed commands take turns, one run each per round and in an order that
+moves on every round, so that Wine's drift over minutes touches them all
+alike; each figure is the median over all of a command's runs.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+out, wine, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+prefix = os.environ["WINEPREFIX"]
+drive_c = os.path.join(prefix, "drive_c")
+editor = os.path.join(drive_c, "tools/neovim/nvim-win64/bin/nvim.exe")
+
+COMMANDS = {
+    "editor": [wine, "C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe", "."],
+    "nvim-here": [wine, "C:\\nvim-here.exe"],
+    "bare floor": [wine, "C:\\bare-floor-launcher.exe"],
+    "C-runtime floor": [wine, "C:\\floor-launcher.exe"],
+    "batch file": [wine, "cmd.exe", "/c", "C:\\nvim-here.bat"],
+}
+
+
+def run(command, env=None):
+    started = time.perf_counter()
+    result = subprocess.run(command, cwd=drive_c, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    elapsed = time.perf_counter() - started
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(command)} ended with {result.returncode}")
+    return elapsed, result.stdout
+
+
+def timings():
+    names = list(COMMANDS)
+    for name in names * 3:  # warm-up: Wine's caches and the server
+        run(COMMANDS[name])
+    times = {name: [] for name in names}
+    for round_number in range(runs):
+        shift = round_number % len(names)
+        for name in names[shift:] + names[:shift]:
+            times[name].append(run(COMMANDS[name])[0])
+    return times
+
+
+def committed(launcher, env):
+    """The launcher's committed memory while its editor runs, in bytes."""
+    figures = []
+    for _ in range(5):
+        text = run([wine, f"C:\\{launcher}.exe"], env)[1]
+        fields = dict(item.split("=") for item in text.split())
+        figures.append(int(fields["pagefile"]))
+    return statistics.median(figures)
+
+
+def memory():
+    # The probe stands in for the editor while the memory is measured.
+    shutil.copy(editor, editor + ".instant")
+    shutil.copy(os.path.join(out, "memory-probe.exe"), editor)
+    try:
+        crowded = dict(os.environ)
+        for i in range(10_000):
+            crowded[f"NVIM_HERE_BENCH_{i}"] = f"C:\\Users\\someone\\AppData\\Local\\{i}"
+        figures = {}
+        for label, env in (("stock", None), ("10,000 extra entries", crowded)):
+            figures[label] = {name: committed(name, env)
+                              for name in ("nvim-here", "bare-floor-launcher", "floor-launcher")}
+        return figures
+    finally:
+        shutil.move(editor + ".instant", editor)
+
+
+def plot(times):
+    """The run-time distributions, as build/bench/timings.svg."""
+    data = os.path.join(out, "timings.dat")
+    names = list(times)
+    with open(data, "w") as file:
+        file.write(" ".join(f'"{name}"' for name in names) + "\n")
+        for row in zip(*(times[name] for name in names)):
+            file.write(" ".join(f"{seconds * 1000:.3f}" for seconds in row) + "\n")
+    script = f"""
+set terminal svg size 800,450 font "sans,13" background "white"
+set output '{out}/timings.svg'
+set title "Run time under Wine, {runs} runs each, an editor that ends at once"
+set xlabel "milliseconds"
+set ylabel "share of runs per millisecond"
+set key top right
+set grid xtics
+set xrange [0:*]
+set yrange [0:*]
+set style data lines
+plot for [i=1:{len(names)}] '{data}' using i:(1.0/{runs}) smooth kdensity bandwidth 2 \\
+  title columnheader(i) linewidth 2
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+times = timings()
+median = {name: statistics.median(t) for name, t in times.items()}
+paired = [a / b for a, b in zip(times["nvim-here"], times["bare floor"])]
+figures = memory()
+plot(times)
+
+environment = {b["name"]: b for b in json.load(open(f"{out}/environment.json"))["benchmarks"]
+               if b.get("aggregate_name") == "median"}
+
+
+def environment_us(n):
+    b = environment[f"ChildEnvironmentBlock/{n}_median"]
+    return b["real_time"] * {"us": 1, "ms": 1000, "ns": 0.001}[b["time_unit"]]
+
+
+results = {
+    "runs": runs,
+    "median_seconds": median,
+    "nvim_here_over_bare_floor": median["nvim-here"] / median["bare floor"],
+    "nvim_here_over_bare_floor_paired": statistics.median(paired),
+    "nvim_here_over_crt_floor": median["nvim-here"] / median["C-runtime floor"],
+    "nvim_here_over_batch": median["nvim-here"] / median["batch file"],
+    "crt_floor_over_bare_floor": median["C-runtime floor"] / median["bare floor"],
+    "committed_bytes": figures,
+    "committed_above_bare_floor": {
+        label: f["nvim-here"] - f["bare-floor-launcher"] for label, f in figures.items()},
+    "stripped_bytes": os.path.getsize(f"{out}/nvim-here-stripped.exe"),
+    "imports": open(f"{out}/imports.txt").read().split(),
+    "environment_us": {n: environment_us(n) for n in (50, 1000, 10000, 100000)},
+}
+results["environment_100k_over_10k"] = environment_us(100000) / environment_us(10000)
+json.dump(results, open(f"{out}/results.json", "w"), indent=2)
+
+print()
+for name, seconds in median.items():
+    print(f"median {name:16} {seconds * 1000:8.2f} ms  over {len(times[name])} runs")
+print(f"nvim-here / bare floor         {results['nvim_here_over_bare_floor']:.3f}"
+      f"   (paired {results['nvim_here_over_bare_floor_paired']:.3f}; target <= 1.02)")
+print(f"nvim-here / C-runtime floor    {results['nvim_here_over_crt_floor']:.3f}   (target <= 0.99)")
+print(f"nvim-here / batch file         {results['nvim_here_over_batch']:.3f}   (target < 1)")
+print(f"C-runtime floor / bare floor   {results['crt_floor_over_bare_floor']:.3f}")
+for label, above in results["committed_above_bare_floor"].items():
+    print(f"committed above bare floor, {label}: {above / 1024:.0f} KB   (target <= 64 KB)")
+print(f"stripped nvim-here.exe         {results['stripped_bytes']} bytes   (target <= 20480)")
+print(f"imports                        {' '.join(results['imports'])}")
+for n, us in results["environment_us"].items():
+    print(f"environment of {n:>6}         {us:10.1f} us")
+print(f"100,000 / 10,000 entries       {results['environment_100k_over_10k']:.1f}")
+print(f"written to {out}/results.json and {out}/timings.svg")
