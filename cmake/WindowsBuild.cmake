@@ -42,6 +42,11 @@ endforeach()
 foreach(library nvim_here_rules nvim_here_win32)
   target_compile_options(${library} PRIVATE ${NVIM_HERE_LAUNCHER_LTO})
 endforeach()
+# The byte functions and their C names are leaves that keep nothing on the
+# stack, which is what Windows takes a function without unwind information
+# to be; so they go without it.
+set(NVIM_HERE_LEAF_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+target_compile_options(nvim_here_byte_memory PRIVATE ${NVIM_HERE_LEAF_OPTIONS})
 
 find_program(NVIM_HERE_NM NAMES x86_64-w64-mingw32-nm REQUIRED)
 
@@ -60,6 +65,8 @@ function(nvim_here_launcher target editor)
   set_source_files_properties("${PROJECT_SOURCE_DIR}/src/entry.c" "${PROJECT_SOURCE_DIR}/src/main.cpp"
                               "${PROJECT_SOURCE_DIR}/src/runtime.cpp"
                               PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LAUNCHER_LTO}")
+  set_source_files_properties("${PROJECT_SOURCE_DIR}/src/c_library.cpp"
+                              PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LEAF_OPTIONS}")
   # The code is compiled again when linked: with the same options, and with
   # the build machine's directories kept out again.
   target_link_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_LTO} -Oz

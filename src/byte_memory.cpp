@@ -4,13 +4,14 @@
 
 namespace nvim_here::byte_memory {
 
-void copy(void* to, const void* from, std::size_t size) {
+void* copy(void* to, const void* from, std::size_t size) {
   auto* out = static_cast<unsigned char*>(to);
   const auto* in = static_cast<const unsigned char*>(from);
   for (std::size_t i = 0; i < size; ++i) out[i] = in[i];
+  return to;
 }
 
-void move(void* to, const void* from, std::size_t size) {
+void* move(void* to, const void* from, std::size_t size) {
   auto* out = static_cast<unsigned char*>(to);
   const auto* in = static_cast<const unsigned char*>(from);
   // Copying away from the overlap reads every byte before it is written over.
@@ -19,11 +20,13 @@ void move(void* to, const void* from, std::size_t size) {
   } else {
     for (std::size_t i = size; i > 0; --i) out[i - 1] = in[i - 1];
   }
+  return to;
 }
 
-void fill(void* to, unsigned char value, std::size_t size) {
+void* fill(void* to, unsigned char value, std::size_t size) {
   auto* out = static_cast<unsigned char*>(to);
   for (std::size_t i = 0; i < size; ++i) out[i] = value;
+  return to;
 }
 
 int compare(const void* a, const void* b, std::size_t size) {

@@ -9,15 +9,15 @@
 
 namespace nvim_here::byte_memory {
 
-// Copies `size` bytes; the two ranges must not overlap.
-void copy(void* to, const void* from, std::size_t size);
+// Copies `size` bytes; the two ranges must not overlap. Gives `to`.
+void* copy(void* to, const void* from, std::size_t size);
 
 // Copies `size` bytes, as if through a buffer of its own: the ranges may
-// overlap either way.
-void move(void* to, const void* from, std::size_t size);
+// overlap either way. Gives `to`.
+void* move(void* to, const void* from, std::size_t size);
 
-// Sets `size` bytes to `value`.
-void fill(void* to, unsigned char value, std::size_t size);
+// Sets `size` bytes to `value`. Gives `to`.
+void* fill(void* to, unsigned char value, std::size_t size);
 
 // Compares `size` bytes as unsigned numbers: negative, zero or positive as
 // `a` is less than, equal to or greater than `b` at the first difference.

@@ -8,16 +8,13 @@
 extern "C" {
 
 void* memcpy(void* to, const void* from, std::size_t size) {
-  nvim_here::byte_memory::copy(to, from, size);
-  return to;
+  return nvim_here::byte_memory::copy(to, from, size);
 }
 void* memmove(void* to, const void* from, std::size_t size) {
-  nvim_here::byte_memory::move(to, from, size);
-  return to;
+  return nvim_here::byte_memory::move(to, from, size);
 }
 void* memset(void* to, int value, std::size_t size) {
-  nvim_here::byte_memory::fill(to, static_cast<unsigned char>(value), size);
-  return to;
+  return nvim_here::byte_memory::fill(to, static_cast<unsigned char>(value), size);
 }
 int memcmp(const void* a, const void* b, std::size_t size) {
   return nvim_here::byte_memory::compare(a, b, size);
