@@ -177,21 +177,26 @@ Handle inheritable_copy(HANDLE source) {
   return Handle(copy);
 }
 
-// Creates the child and gives its process handle in `process`, or the error
-// code of the step that failed.
-DWORD create_process(const ChildCommand& command, HANDLE& process) {
+// Creates the child and gives its process handle; or nullptr, and in `error`
+// the error code of the step that failed.
+HANDLE create_process(const ChildCommand& command, DWORD& error) {
+  auto failed = [&error] {
+    error = GetLastError();
+    return nullptr;
+  };
+
   // The handles below live until this function returns: the attribute list
   // refers to them, and CreateProcessW must find them open.
   FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
-  if (!input.valid()) return GetLastError();
+  if (!input.valid()) return failed();
 
   FileHandle substitutes[2];
   HANDLE outputs[2] = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
   for (int i = 0; i < 2; ++i) {
     if (usable(outputs[i])) continue;
     substitutes[i] = substitute_output();
-    if (!substitutes[i].valid()) return GetLastError();
+    if (!substitutes[i].valid()) return failed();
     outputs[i] = substitutes[i].get();
   }
 
@@ -201,12 +206,12 @@ DWORD create_process(const ChildCommand& command, HANDLE& process) {
   Handle inherited[3] = {inheritable_copy(input.get()), inheritable_copy(outputs[0]),
                          inheritable_copy(outputs[1])};
   for (const Handle& copy : inherited) {
-    if (!copy.valid()) return GetLastError();
+    if (!copy.valid()) return failed();
   }
   HANDLE handle_list[3] = {inherited[0].get(), inherited[1].get(), inherited[2].get()};
 
   HandleListAttribute attributes;
-  if (!attributes.initialize() || !attributes.set(handle_list, 3)) return GetLastError();
+  if (!attributes.initialize() || !attributes.set(handle_list, 3)) return failed();
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(startup);
@@ -221,11 +226,10 @@ DWORD create_process(const ChildCommand& command, HANDLE& process) {
                       reinterpret_cast<wchar_t*>(command.command_line.data()), nullptr, nullptr,
                       TRUE, kCreationFlags, const_cast<wchar_t*>(wide(command.environment)),
                       nullptr, &startup.StartupInfo, &created)) {
-    return GetLastError();
+    return failed();
   }
   CloseHandle(created.hThread);
-  process = created.hProcess;
-  return ERROR_SUCCESS;
+  return created.hProcess;
 }
 
 }  // namespace
@@ -376,10 +380,10 @@ Outcome<std::uint32_t> Child::wait_for_exit_code() {
 }
 
 Outcome<Child> start_child(const ChildCommand& command) {
-  HANDLE process = nullptr;
-  if (const DWORD error = create_process(command, process)) {
+  DWORD error = ERROR_SUCCESS;
+  HANDLE process = create_process(command, error);
+  if (process == nullptr)
     return raise(start_failed_text(command.application, system_message(error)));
-  }
   return Child(process);
 }
 

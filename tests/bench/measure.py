@@ -97,8 +97,9 @@ set grid xtics
 set xrange [0:*]
 set yrange [0:*]
 set style data lines
+array colours[5] = ["#7f7f7f", "#1f4e9a", "#2ca02c", "#d95f02", "#b2182b"]
 plot for [i=1:{len(names)}] '{data}' using i:(1.0/{runs}) smooth kdensity bandwidth 2 \\
-  title columnheader(i) linewidth 2
+  title columnheader(i) linewidth 2 linecolor rgb colours[i]
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
