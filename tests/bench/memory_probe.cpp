@@ -18,7 +18,8 @@ DWORD parent_id() {
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   DWORD parent = 0;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
     if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
   }
   CloseHandle(snapshot);
