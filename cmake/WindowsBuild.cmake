@@ -18,8 +18,6 @@ string(STRIP "${manifest}" manifest)
 file(CONFIGURE OUTPUT "${NVIM_HERE_MANIFEST}" CONTENT "${manifest}")
 configure_file("${PROJECT_SOURCE_DIR}/src/nvim-here.rc.in" "${CMAKE_BINARY_DIR}/generated/nvim-here.rc"
                @ONLY)
-set_source_files_properties("${CMAKE_BINARY_DIR}/generated/nvim-here.rc" PROPERTIES
-                            OBJECT_DEPENDS "${NVIM_HERE_MANIFEST}")
 
 add_library(nvim_here_win32 STATIC src/win32.cpp)
 target_link_libraries(nvim_here_win32 PUBLIC nvim_here_rules)
@@ -67,6 +65,10 @@ function(nvim_here_launcher target editor)
                               PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LAUNCHER_LTO}")
   set_source_files_properties("${PROJECT_SOURCE_DIR}/src/c_library.cpp"
                               PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LEAF_OPTIONS}")
+  # Source properties hold in the directory that sets them, and launchers are
+  # made in more than one: each sets its own.
+  set_source_files_properties("${CMAKE_BINARY_DIR}/generated/nvim-here.rc"
+                              PROPERTIES OBJECT_DEPENDS "${NVIM_HERE_MANIFEST}")
   # The code is compiled again when linked: with the same options, and with
   # the build machine's directories kept out again.
   target_link_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_LTO} -Oz
