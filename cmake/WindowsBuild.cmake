@@ -75,6 +75,14 @@ function(nvim_here_launcher target editor)
                       "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build"
                       -nostdlib -Wl,--entry=process_entry
                       -Wl,--subsystem,console
+                      # Windows 8 and later: Windows 7 cannot name console
+                      # handles in a handle list, so it refuses the file with
+                      # its own message rather than failing every start.
+                      -Wl,--major-subsystem-version,6,--minor-subsystem-version,2
+                      -Wl,--dynamicbase,--high-entropy-va,--nxcompat
+                      # Nothing would apply pseudo-relocations: an imported
+                      # datum must fail the link, not the run.
+                      -Wl,--disable-auto-import,--disable-runtime-pseudo-reloc
                       "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   target_include_directories(${target} PRIVATE "${generated}")

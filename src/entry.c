@@ -8,3 +8,10 @@ int main(void);
 __declspec(noreturn) void process_entry(void) {
   ExitProcess((UINT)main());
 }
+
+/* Windows loads an image at an address of its own choosing (ASLR) only when
+   the image carries a base-relocation directory, and refuses one without it
+   where ASLR is mandatory. The linker writes that directory only for
+   absolute addresses, and the launcher's code holds none: this one pointer
+   gives it one. */
+__attribute__((used)) void (*const relocation_anchor)(void) = process_entry;

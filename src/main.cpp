@@ -14,7 +14,7 @@ namespace {
 // Starts the editor, or ends the run with a report. Everything made on the
 // way lives on a heap of its own that is given back before this returns, so
 // that while the editor runs the launcher holds its process handle alone.
-win32::Child start_editor() {
+win32::Child start_editor(const win32::StandardOutputs& outputs) {
   const win32::ScratchHeap preparation;
 
   // The command is fixed when the launcher is built; its own arguments are
@@ -34,7 +34,7 @@ win32::Child start_editor() {
 
   Text line = command_line(arguments);
   win32::Outcome<win32::Child> child =
-      win32::start_child({resolved.application, line, environment});
+      win32::start_child({resolved.application, line, environment, outputs});
   if (!child) win32::end_with_report(child.failure);
   return std::move(*child.value);
 }
@@ -42,7 +42,11 @@ win32::Child start_editor() {
 }  // namespace
 
 int main() {
-  win32::Child editor = start_editor();
+  // The editor's output goes where the launcher's own goes. Read first:
+  // until the launcher has opened something, a value that is no handle of
+  // its own cannot pass for one.
+  const win32::StandardOutputs outputs = win32::standard_outputs();
+  win32::Child editor = start_editor(outputs);
 
   const win32::Outcome<std::uint32_t> exit_code = editor.wait_for_exit_code();
   if (!exit_code) win32::end_with_report(exit_code.failure);

@@ -98,17 +98,6 @@ class HandleListAttribute {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;  // set once initialised
 };
 
-Text system_message(DWORD code) {
-  wchar_t message[kMessageCapacity];
-  DWORD length =
-      FormatMessageW(kMessageFlags, nullptr, code, kUsEnglish, message, kMessageCapacity, nullptr);
-  if (length == 0) {
-    length = FormatMessageW(kMessageFlags, nullptr, code, 0, message, kMessageCapacity, nullptr);
-  }
-  if (length == 0) return unknown_error_text(code);
-  return trim_line_ends(TextView(reinterpret_cast<const char16_t*>(message), length));
-}
-
 // Adds the call stack's line for a return address to `report`; false, and
 // nothing added, past the last real frame: the walk may run beyond the
 // thread's start into values that lie in no module.
@@ -154,8 +143,19 @@ HANDLE allocation_heap() {
   return scratch_heap != nullptr ? scratch_heap : GetProcessHeap();
 }
 
+// Whether `handle` is one of this process's, and so one it can write to or
+// lend. A value that the parent passed without letting this process inherit
+// it is none: GetFileType then fails, where a handle of a kind it does not
+// know gives FILE_TYPE_UNKNOWN with NO_ERROR.
 bool usable(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  SetLastError(NO_ERROR);
+  return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
+HANDLE usable_standard_handle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  return usable(handle) ? handle : nullptr;
 }
 
 // Writes all of `bytes` unless the handle stops taking them: a pipe may take
@@ -166,6 +166,23 @@ void write_bytes(HANDLE out, const char* bytes, DWORD size) {
     bytes += written;
     size -= written;
   }
+}
+
+// Writes all of `text` to a console as UTF-16, unless the console stops
+// taking it; false, with nothing written, when `out` is no console. Trying
+// the write is what tells: a console query would need read access as well,
+// which a console handle opened for writing alone lacks.
+bool write_to_console(HANDLE out, const Text& text) {
+  const wchar_t* rest = wide(text);
+  auto left = static_cast<DWORD>(text.size());
+  DWORD written = 0;
+  bool is_console = false;
+  while (left > 0 && WriteConsoleW(out, rest, left, &written, nullptr) && written > 0) {
+    is_console = true;
+    rest += written;
+    left -= written;
+  }
+  return is_console;
 }
 
 // An inheritable copy of `source`. The original is this process's to keep:
@@ -192,9 +209,9 @@ HANDLE create_process(const ChildCommand& command, DWORD& error) {
   if (!input.valid()) return failed();
 
   FileHandle substitutes[2];
-  HANDLE outputs[2] = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+  HANDLE outputs[2] = {command.outputs.output, command.outputs.error};
   for (int i = 0; i < 2; ++i) {
-    if (usable(outputs[i])) continue;
+    if (outputs[i] != nullptr) continue;
     substitutes[i] = substitute_output();
     if (!substitutes[i].valid()) return failed();
     outputs[i] = substitutes[i].get();
@@ -239,7 +256,12 @@ void* allocate(std::size_t size) {
 }
 
 void release(void* memory) {
-  if (memory != nullptr) HeapFree(allocation_heap(), 0, memory);
+  // Windows ends a 64-bit process at once when a block goes back to a heap
+  // that did not give it, or goes back twice; Wine only fails the call. So
+  // the launcher ends here itself, and such a fault shows under Wine too.
+  if (memory != nullptr && !HeapFree(allocation_heap(), 0, memory)) {
+    end_with_fixed_report("heap corruption");
+  }
 }
 
 ScratchHeap::ScratchHeap() {
@@ -265,19 +287,9 @@ Failure raise(TextView text, SourceSite where) {
 
 void end_with_report(const Failure& failure) {
   const Text& report = failure.report;
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (!usable(error)) {
-    // Nowhere to write: the exit status alone tells of the failure.
-  } else if (GetConsoleMode(error, &mode)) {
-    const wchar_t* rest = wide(report);
-    auto left = static_cast<DWORD>(report.size());
-    DWORD written = 0;
-    while (left > 0 && WriteConsoleW(error, rest, left, &written, nullptr) && written > 0) {
-      rest += written;
-      left -= written;
-    }
-  } else {
+  // Nowhere to write: the exit status alone tells of the failure.
+  HANDLE error = usable_standard_handle(STD_ERROR_HANDLE);
+  if (error != nullptr && !write_to_console(error, report)) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide(report), static_cast<int>(report.size()),
                                          nullptr, 0, nullptr, nullptr);
     auto bytes = std::make_unique<char[]>(size > 0 ? size : 1);
@@ -289,14 +301,25 @@ void end_with_report(const Failure& failure) {
 }
 
 void end_with_fixed_report(const char* what) {
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (usable(error)) {
+  HANDLE error = usable_standard_handle(STD_ERROR_HANDLE);
+  if (error != nullptr) {
     for (std::string_view part :
          {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
       write_bytes(error, part.data(), static_cast<DWORD>(part.size()));
     }
   }
   ExitProcess(2);
+}
+
+Text system_message(std::uint32_t code) {
+  wchar_t message[kMessageCapacity];
+  DWORD length =
+      FormatMessageW(kMessageFlags, nullptr, code, kUsEnglish, message, kMessageCapacity, nullptr);
+  if (length == 0) {
+    length = FormatMessageW(kMessageFlags, nullptr, code, 0, message, kMessageCapacity, nullptr);
+  }
+  if (length == 0) return unknown_error_text(code);
+  return trim_line_ends(TextView(reinterpret_cast<const char16_t*>(message), length));
 }
 
 std::optional<Text> environment_variable(const char16_t* name) {
@@ -345,6 +368,12 @@ Text fold_names(TextView names) {
       static_cast<int>(names.size()), reinterpret_cast<wchar_t*>(folded.data()),
       static_cast<int>(folded.size()), nullptr, nullptr, 0);
   if (length != static_cast<int>(names.size())) return ascii_upper(names);
+  // Windows compares names one unit at a time and leaves surrogates as they
+  // are, where this also folds letters beyond the Basic Multilingual Plane:
+  // their units go back as they were.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] >= 0xD800 && names[i] <= 0xDFFF) folded[i] = names[i];
+  }
   return folded;
 }
 
@@ -377,6 +406,10 @@ Outcome<std::uint32_t> Child::wait_for_exit_code() {
   }
   CloseHandle(std::exchange(process_, nullptr));
   return static_cast<std::uint32_t>(exit_code);
+}
+
+StandardOutputs standard_outputs() {
+  return {usable_standard_handle(STD_OUTPUT_HANDLE), usable_standard_handle(STD_ERROR_HANDLE)};
 }
 
 Outcome<Child> start_child(const ChildCommand& command) {

@@ -28,8 +28,9 @@ struct SourceSite {
   unsigned line = __builtin_LINE();
 };
 
-// Records a failure with the call stack at the caller.
-Failure raise(TextView text, SourceSite where = {});
+// Records a failure with the call stack at the caller. It skips its own
+// frame, so it must stay a function of its own wherever it is called.
+[[gnu::noinline]] Failure raise(TextView text, SourceSite where = {});
 
 // Either a value or the failure that prevented it.
 template <class Value>
@@ -67,6 +68,12 @@ class ScratchHeap {
 // standard error; it allocates nothing, for when memory has run out.
 [[noreturn]] void end_with_fixed_report(const char* what);
 
+// The system's text for an error code: in US English where the system has
+// it, else in the system's language, without the line break at its end and
+// with any insert ("%1") left as it stands; "winapi error #N" when there is
+// none.
+Text system_message(std::uint32_t code);
+
 // The variable's value, or nullopt when it is not set.
 std::optional<Text> environment_variable(const char16_t* name);
 
@@ -88,7 +95,7 @@ class EnvironmentStrings {
 
 // Upper-cases names with the table Windows itself uses when it compares
 // names without regard to case; unit for unit, so that NULs between names
-// stay where they are.
+// stay where they are, and surrogates unchanged, as Windows leaves them.
 Text fold_names(TextView names);
 
 // The Windows directory, or empty when the system does not say.
@@ -115,16 +122,28 @@ class Child {
   void* process_;
 };
 
+// This process's standard output and error, each nullptr where it has none
+// that it can use. A parent may pass values that are no handles of this
+// process (handles it did not let the launcher inherit); such a value names
+// nothing, or the next handle the launcher opens, so these must be read
+// before the launcher opens anything of its own.
+struct StandardOutputs {
+  void* output;
+  void* error;
+};
+StandardOutputs standard_outputs();
+
 // What to start; the texts are the caller's.
 struct ChildCommand {
   const Text& application;  // the file to start
   Text& command_line;       // what the child sees; CreateProcessW may write into it
   const Text& environment;  // a complete UTF-16 environment block
+  StandardOutputs outputs;  // the child's; where one is missing, the console or NUL
 };
 
 // Starts the child in this console and directory, with "NUL" as its standard
-// input and this process's standard output and error as its own. It inherits
-// those three handles and nothing else.
+// input and the given standard output and error. It inherits those three
+// handles and nothing else.
 Outcome<Child> start_child(const ChildCommand& command);
 
 }  // namespace nvim_here::win32

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +28,11 @@ const std::string kMissingQuoted = "\"C:\\\\nvim-here-tests\\\\missing\\\\nvim.e
 constexpr wchar_t kBareEditor[] = L"C:\\nvim-here-tests\\bare\\editor";
 constexpr wchar_t kSpacedEditor[] =
     L"C:\\nvim-here tests\\\u00DCn\u00EFc\u00F6d\u00E9 dir\\nvim.exe";
+// Never there either, and beyond what any one ANSI code page holds.
+constexpr wchar_t kMissingLettersEditor[] =
+    L"C:\\nvim-here-tests\\\u00FCber-\u00E9t\u00E9-\u0436\u0443\u043A\\nvim.exe";
+// A text file, in place of a program.
+constexpr wchar_t kNotAProgramEditor[] = L"C:\\nvim-here-tests\\not-a-program\\nvim.exe";
 constexpr DWORD kTimeoutMs = 60'000;
 
 // Text as the launcher writes it to a file: UTF-8.
@@ -34,6 +43,14 @@ std::string utf8(std::wstring_view text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
                       nullptr, nullptr);
   return bytes;
+}
+
+std::wstring utf16(const std::string& text) {
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring units(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), units.data(), size);
+  return units;
 }
 
 constexpr DWORD kUsEnglish = 0x409;
@@ -126,6 +143,7 @@ struct Launch {
   std::wstring directory;  // empty: the scratch directory
   bool without_output_handles = false;
   bool one_output_handle = false;  // standard error is standard output, as after 2>&1
+  HANDLE output_value = nullptr;   // given as standard output in place of a file
   DWORD creation_flags = 0;
 };
 
@@ -135,12 +153,14 @@ struct Ran {
   std::string out;
   std::string err;
   std::wstring directory;
+  bool started = true;
+  DWORD start_error = ERROR_SUCCESS;  // when this test could not start it
 };
 
-// Starts `launch` with files for its standard streams (or `error_handle` as
-// its standard error), inheriting every inheritable handle of this process,
-// and waits for it.
-Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
+// Starts `launch` once with files for its standard streams (or
+// `error_handle` as its standard error), inheriting every inheritable handle
+// of this process, and waits for it.
+Ran run_once(const Launch& launch, HANDLE error_handle) {
   Ran ran;
   ran.directory = launch.directory.empty() ? scratch_directory() : launch.directory;
   const std::wstring scratch = scratch_directory();
@@ -160,20 +180,21 @@ Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
-  startup.hStdOutput = launch.without_output_handles ? INVALID_HANDLE_VALUE : out;
+  startup.hStdOutput = launch.without_output_handles    ? INVALID_HANDLE_VALUE
+                       : launch.output_value != nullptr ? launch.output_value
+                                                        : out;
   HANDLE error_out = error_handle ? error_handle : launch.one_output_handle ? out : err;
   startup.hStdError = launch.without_output_handles ? nullptr : error_out;
   std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
   PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT | launch.creation_flags, block.data(),
-                                ran.directory.c_str(), &startup, &process);
-  DWORD start_error = GetLastError();
+  ran.started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT | launch.creation_flags, block.data(),
+                               ran.directory.c_str(), &startup, &process);
+  ran.start_error = ran.started ? ERROR_SUCCESS : GetLastError();
   CloseHandle(input);
   CloseHandle(out);
   CloseHandle(err);
-  EXPECT_TRUE(started) << "could not start the launcher: error " << start_error;
-  if (!started) return ran;
+  if (!ran.started) return ran;
   ran.process_id = process.dwProcessId;
   if (WaitForSingleObject(process.hProcess, kTimeoutMs) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 99);
@@ -185,6 +206,52 @@ Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
   ran.out = file_contents(scratch + L"\\stdout.txt");
   ran.err = file_contents(scratch + L"\\stderr.txt");
   return ran;
+}
+
+// Whether the launcher's report, on either stream, says that its own start
+// of the editor failed with the system's text for `code`.
+bool launcher_could_not_start_because(const Ran& ran, DWORD code) {
+  const std::string ending = ": " + system_text(code) + "\n";
+  for (const std::string* stream : {&ran.err, &ran.out}) {
+    const std::size_t start = stream->find("panic: fork/exec ");
+    if (start == std::string::npos) continue;
+    const std::size_t end = stream->find('\n', start);
+    if (end == std::string::npos) continue;
+    const std::string first_line = stream->substr(start, end + 1 - start);
+    if (first_line.size() >= ending.size() &&
+        first_line.compare(first_line.size() - ending.size(), ending.size(), ending) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Wine's process creation fails now and then with ERROR_INTERNAL_ERROR, for
+// any caller and no fault of its: the new process ended before it had
+// started. Where this test's own start of the launcher failed so, the launch
+// is made again, up to twice; where the launcher reports that its start of
+// the editor failed so, once. Each retry is said in the test's output; every
+// other outcome stands as it came, on the first try.
+Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
+  int own_retries = 2;
+  int launcher_retries = 1;
+  for (;;) {
+    Ran ran = run_once(launch, error_handle);
+    const char* why = nullptr;
+    if (!ran.started && ran.start_error == ERROR_INTERNAL_ERROR && own_retries-- > 0) {
+      why = "this test could not start the launcher";
+    } else if (ran.started && launcher_could_not_start_because(ran, ERROR_INTERNAL_ERROR) &&
+               launcher_retries-- > 0) {
+      why = "the launcher could not start the editor";
+    }
+    if (why == nullptr) {
+      EXPECT_TRUE(ran.started) << "could not start the launcher: error " << ran.start_error;
+      return ran;
+    }
+    std::printf("[ RETRY    ] %s: error %u, Wine's internal error; launching again\n", why,
+                static_cast<unsigned>(ERROR_INTERNAL_ERROR));
+    std::fflush(stdout);
+  }
 }
 
 Ran run(const Launch& launch) {
@@ -230,6 +297,23 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// Whether `line` is "\tat FILE.cpp:LINE", where the failure was raised.
+bool is_raise_site(const std::string& line) {
+  const std::string prefix = "\tat ";
+  const std::size_t colon = line.rfind(".cpp:");
+  if (line.rfind(prefix, 0) != 0 || colon == std::string::npos || colon == prefix.size()) {
+    return false;
+  }
+  const std::string file = line.substr(prefix.size(), colon - prefix.size());
+  const std::string number = line.substr(colon + 5);
+  auto is_name_char = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
+  auto is_digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  return std::all_of(file.begin(), file.end(), is_name_char) && !number.empty() &&
+         std::all_of(number.begin(), number.end(), is_digit);
+}
+
 // Checks the whole failure report and gives its first line.
 std::string panic_line(const Ran& ran) {
   EXPECT_EQ(ran.exit_code, 2u);
@@ -238,8 +322,13 @@ std::string panic_line(const Ran& ran) {
   if (lines.size() < 4) return ran.err;
   EXPECT_EQ(lines[1], "") << ran.err;
   EXPECT_EQ(lines[2].rfind("raised in ", 0), 0u) << ran.err;
+  EXPECT_TRUE(is_raise_site(lines[3])) << escaped(std::wstring(lines[3].begin(), lines[3].end()));
   EXPECT_NE(ran.err.find("call stack:\n\t"), std::string::npos) << ran.err;
   EXPECT_EQ(ran.err.find('\r'), std::string::npos) << "the report's lines end with LF alone";
+  EXPECT_EQ(ran.err.find('\0'), std::string::npos) << "a NUL in the report";
+  const bool ends_with_one_line_feed =
+      ran.err.size() >= 2 && ran.err.back() == '\n' && ran.err[ran.err.size() - 2] != '\n';
+  EXPECT_TRUE(ends_with_one_line_feed) << "the report ends with one line feed";
   return lines[0];
 }
 
@@ -339,7 +428,7 @@ DWORD error_of_starting(const wchar_t* path) {
   std::wstring command_line = std::wstring(path) + L" .";
   if (CreateProcessW(path, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                      &startup, &process)) {
-    ADD_FAILURE() << "the missing editor exists";
+    ADD_FAILURE() << "the editor started";
     TerminateProcess(process.hProcess, 0);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -380,6 +469,22 @@ TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                  .environment = environment_with({L"PATHEXT=;;"})});
   EXPECT_EQ(panic_line(ran), "panic: exec: " + kMissingQuoted + ": " + system_text(code));
+}
+
+TEST(StartFailure, AFileThatIsNoProgramGivesTheSystemsTextWithItsInsertAsItStands) {
+  const DWORD code = error_of_starting(kNotAProgramEditor);
+  const std::string text = system_text(code);
+  ASSERT_NE(text.find("%1"), std::string::npos) << "error " << code << ": " << text;
+  Ran ran = run({.program = launcher(L"nvim-here-not-a-program.exe"),
+                 .environment = environment_with({L"PATHEXT=.COM;.EXE"})});
+  EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kNotAProgramEditor) + ": " + text);
+}
+
+TEST(StartFailure, AReportToAFileIsUtf8) {
+  const DWORD code = error_of_starting(kMissingLettersEditor);
+  Ran ran = run({.program = launcher(L"nvim-here-missing-letters.exe")});
+  EXPECT_EQ(panic_line(ran),
+            "panic: fork/exec " + utf8(kMissingLettersEditor) + ": " + system_text(code));
 }
 
 // CTest runs the start-failure cases once more on a system whose own
@@ -429,6 +534,17 @@ TEST(Environment, RepeatedNamesKeepTheirLastEntryAndOddEntriesPass) {
   EXPECT_EQ(environment_seen(parse_report(ran.out)),
             (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00e9T\\u00c9=winter", "ALONE",
                                       "=C:=C:\\\\three", escaped(lone_surrogate), "dup=third"}));
+}
+
+TEST(Environment, NamesThatDifferBeyondTheBasicPlaneStayApart) {
+  // U+10428 and U+10400, lower and upper case of one letter, as surrogate
+  // pairs: Windows compares the units and finds them different.
+  const std::wstring lower = L"\xD801\xDC28=lower";
+  const std::wstring upper = L"\xD801\xDC00=upper";
+  Ran ran = run({.environment = std::vector<std::wstring>{lower, upper}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(environment_seen(parse_report(ran.out)),
+            (std::vector<std::string>{escaped(lower), escaped(upper)}));
 }
 
 TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
@@ -488,13 +604,16 @@ TEST(Handles, OneHandleForOutputAndErrorTakesTheEditorsOutputThenTheReport) {
 
 TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
-  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_WRITE_OUTPUTS=1"},
                  .without_output_handles = true,
                  .creation_flags = DETACHED_PROCESS});
   EXPECT_EQ(ran.exit_code, 0u);
   auto report = parse_report(file_contents(report_path));
   EXPECT_EQ(one(report, "stdout"), "char");  // the null device
   EXPECT_EQ(one(report, "stderr"), "char");
+  // ...which takes what the editor writes.
+  EXPECT_EQ(one(report, "stdout_write"), "ok");
+  EXPECT_EQ(one(report, "stderr_write"), "ok");
 }
 
 // The cases below need a console, which Wine gives a program that runs on a
@@ -514,33 +633,122 @@ TEST(Console, MissingOutputHandlesAreReplacedByTheConsole) {
   EXPECT_EQ(one(report, "stderr"), "console");
 }
 
-TEST(Console, TheReportIsWrittenToTheConsole) {
-  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
-  HANDLE console =
-      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(console, INVALID_HANDLE_VALUE);
-  // A screen buffer of the test's own, cleared, shows only what is written now.
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE screen =
-      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
-  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
-  CloseHandle(console);
-
-  const std::wstring report_path = scratch_directory() + L"\\report.txt";
-  Launch launch{.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_EXIT_CODE=5"}};
-  Ran ran = run_with_error_handle(launch, screen);
-  EXPECT_EQ(ran.exit_code, 2u);
-
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
-  std::wstring first_line(info.dwSize.X, L' ');
+// The first `length` characters on a screen buffer, from its top left
+// corner on, across its rows.
+std::wstring screen_text(HANDLE screen, std::size_t length) {
+  std::wstring text(length, L' ');
   DWORD read = 0;
-  ASSERT_TRUE(
-      ReadConsoleOutputCharacterW(screen, first_line.data(), info.dwSize.X, COORD{0, 0}, &read));
-  EXPECT_EQ(first_line.substr(0, first_line.find_last_not_of(L' ') + 1), L"panic: exit status 5");
-  CloseHandle(screen);
+  if (!ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(length), COORD{0, 0},
+                                   &read)) {
+    return L"(unreadable)";
+  }
+  text.resize(read);
+  return text;
+}
+
+TEST(Console, TheReportIsWrittenToTheConsoleAsItStands) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  const std::wstring missing_letters = L"panic: fork/exec " + std::wstring(kMissingLettersEditor) +
+                                       L": " +
+                                       utf16(system_text(error_of_starting(kMissingLettersEditor)));
+  struct Case {
+    const char* what;
+    std::wstring program;
+    std::vector<std::wstring> extra;
+    DWORD access;  // of the console handle that is the launcher's standard error
+    std::wstring first_line;
+  };
+  const Case cases[] = {
+      {"an editor's exit code",
+       launcher(L"nvim-here.exe"),
+       {L"STANDIN_EXIT_CODE=5"},
+       GENERIC_READ | GENERIC_WRITE,
+       L"panic: exit status 5"},
+      {"letters beyond ASCII",
+       launcher(L"nvim-here-missing-letters.exe"),
+       {},
+       GENERIC_READ | GENERIC_WRITE,
+       missing_letters},
+      // Console queries need read access; writing needs none.
+      {"letters beyond ASCII, on a handle that may only write",
+       launcher(L"nvim-here-missing-letters.exe"),
+       {},
+       GENERIC_WRITE,
+       missing_letters},
+  };
+  for (const Case& c : cases) {
+    // A screen buffer of the case's own, cleared, shows only what is written
+    // now.
+    HANDLE screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    HANDLE error = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), screen, GetCurrentProcess(), &error, c.access,
+                                TRUE, 0));
+    const std::wstring report_path = scratch_directory() + L"\\report.txt";
+    std::vector<std::wstring> extra = c.extra;
+    extra.push_back(L"STANDIN_REPORT=" + report_path);
+    Launch launch{.program = c.program, .extra = extra};
+    Ran ran = run_with_error_handle(launch, error);
+    EXPECT_EQ(ran.exit_code, 2u) << c.what;
+    // The line as written, and nothing after it on its row.
+    EXPECT_EQ(screen_text(screen, c.first_line.size() + 1), c.first_line + L" ") << c.what;
+    CloseHandle(error);
+    CloseHandle(screen);
+  }
+}
+
+// Puts `text` into the console's input as if typed, key by key.
+void type_at_console(HANDLE input, const std::wstring& text) {
+  std::vector<INPUT_RECORD> keys;
+  for (wchar_t unit : text) {
+    for (BOOL down : {TRUE, FALSE}) {
+      INPUT_RECORD key{};
+      key.EventType = KEY_EVENT;
+      key.Event.KeyEvent.bKeyDown = down;
+      key.Event.KeyEvent.wRepeatCount = 1;
+      key.Event.KeyEvent.wVirtualKeyCode =
+          unit == L'\r' ? VK_RETURN : static_cast<WORD>(std::towupper(unit));
+      key.Event.KeyEvent.uChar.UnicodeChar = unit;
+      keys.push_back(key);
+    }
+  }
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(input, keys.data(), static_cast<DWORD>(keys.size()), &written));
+  ASSERT_EQ(written, keys.size());
+}
+
+TEST(Console, KeysTypedAtTheConsoleReachTheEditorWhileItsInputIsTheNullDevice) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  FlushConsoleInputBuffer(input);
+  type_at_console(input, L"typed at the console\r");
+  Ran ran = run({.extra = {L"STANDIN_READ_CONSOLE=1"}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "stdin"), "eof");
+  EXPECT_EQ(one(report, "console_line"), "typed at the console");
+  FlushConsoleInputBuffer(input);
+  CloseHandle(input);
+}
+
+TEST(Console, AStandardHandleTheParentDidNotLetTheLauncherInheritIsReplaced) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  // A handle of the parent's own, not inheritable: in the launcher its value
+  // names nothing, or whatever the launcher opens next.
+  HANDLE own = CreateFileW((scratch_directory() + L"\\not-inherited.txt").c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(own, INVALID_HANDLE_VALUE);
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path}, .output_value = own});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  auto report = parse_report(file_contents(report_path));
+  EXPECT_EQ(one(report, "stdout"), "console");
+  CloseHandle(own);
 }
 
 TEST(Console, TheEditorRunsInTheLaunchersConsole) {
@@ -562,6 +770,56 @@ TEST(Handles, AFailureWithNowhereToReportStillEndsWithTwo) {
                  .without_output_handles = true,
                  .creation_flags = DETACHED_PROCESS});
   EXPECT_EQ(ran.exit_code, 2u);
+  EXPECT_EQ(ran.err, "");
+}
+
+// --- While the editor runs ----------------------------------------------------
+
+TEST(WhileTheEditorRuns, TheLauncherHoldsTheEditorsProcessHandleAndNoThreadHandle) {
+  Ran ran = run({.extra = {L"STANDIN_PARENT_HANDLES=1"}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  EXPECT_EQ(one(parse_report(ran.out), "parent_handles"), "process=1;thread=0");
+}
+
+// How much more memory `program` has committed while its editor runs when
+// its environment has 10,000 entries more.
+long long committed_for_a_large_environment(const std::wstring& program) {
+  auto committed = [&program](std::vector<std::wstring> extra) {
+    extra.push_back(L"STANDIN_PARENT_MEMORY=1");
+    Ran ran = run({.program = program, .extra = extra});
+    EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+    const std::string figure = one(parse_report(ran.out), "parent_committed");
+    EXPECT_NE(figure.find_first_of("0123456789"), std::string::npos) << figure;
+    return std::strtoll(figure.c_str(), nullptr, 10);
+  };
+  std::vector<std::wstring> many;
+  for (int i = 0; i < 10'000; ++i) {
+    many.push_back(L"E" + std::to_wstring(i) + L"=" + std::to_wstring(i));
+  }
+  return committed(many) - committed({});
+}
+
+TEST(WhileTheEditorRuns, WhatWasPreparedIsHeldNoLonger) {
+  // A process holds its environment, and starting a child copies it, in any
+  // launcher: the least of them, which starts the editor and waits, shows
+  // what that costs. Everything the launcher made from it must be gone. (Wine
+  // gives freed heap memory back by itself, so a heap of the launcher's own
+  // that stays behind still holds about 100 KB more here, where on Windows
+  // it would hold what was made.)
+  const long long launcher_growth = committed_for_a_large_environment(launcher(L"nvim-here.exe"));
+  const long long floor_growth =
+      committed_for_a_large_environment(launcher(L"bench\\bare-floor-launcher.exe"));
+  std::printf(
+      "with 10,000 entries more: the launcher holds %lld bytes more, the least launcher %lld\n",
+      launcher_growth, floor_growth);
+  EXPECT_LE(launcher_growth, floor_growth + 64 * 1024)
+      << "with 10,000 entries more, the launcher holds " << launcher_growth
+      << " bytes more; the least launcher, " << floor_growth;
+}
+
+TEST(WhileTheEditorRuns, TheLauncherWaitsWithoutATimeLimit) {
+  Ran ran = run({.extra = {L"STANDIN_SLEEP_MS=6000"}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   EXPECT_EQ(ran.err, "");
 }
 

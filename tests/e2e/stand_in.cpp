@@ -15,9 +15,22 @@
 //   ctrl_c   "on", or "off" when the process was made to ignore Ctrl+C, as a
 //            new process group is
 //   env      each environment entry, in the order of the block
-// STANDIN_SAY_ON_STDERR, when set, is written to standard error as a line.
+// and, each only when its variable is set:
+//   stdout_write, stderr_write   (STANDIN_WRITE_OUTPUTS)
+//            "ok", or "error:N": one byte written to that handle, first
+//   parent_handles   (STANDIN_PARENT_HANDLES)
+//            "process=N;thread=N": the handles the parent process holds to
+//            this process and to its thread
+//   parent_committed   (STANDIN_PARENT_MEMORY)
+//            the parent's committed memory in bytes
+//   console_line   (STANDIN_READ_CONSOLE)
+//            a line read from the console's input (CONIN$), as an editor
+//            whose standard input is no console reads its keys
+// STANDIN_SAY_ON_STDERR, when set, is written to standard error as a line;
+// STANDIN_SLEEP_MS makes it wait that long before it ends.
 #include <windows.h>
-// shellapi.h needs windows.h first.
+// shellapi.h, psapi.h and winternl.h need windows.h first.
+#include <psapi.h>
 #include <shellapi.h>
 #include <winternl.h>
 
@@ -56,6 +69,16 @@ std::string handle_kind(HANDLE handle) {
   }
 }
 
+bool is_set(const wchar_t* name) {
+  return GetEnvironmentVariableW(name, nullptr, 0) > 0;
+}
+
+std::string one_byte_written(HANDLE out) {
+  DWORD written = 0;
+  if (!WriteFile(out, ".", 1, &written, nullptr)) return "error:" + std::to_string(GetLastError());
+  return written == 1 ? "ok" : "error:short";
+}
+
 std::string first_read(HANDLE input) {
   char buffer[4096];
   DWORD count = 0;
@@ -90,15 +113,20 @@ std::string console() {
   return text;
 }
 
+// The process's basic information, zero where the system does not say.
+PROCESS_BASIC_INFORMATION basic_information() {
+  PROCESS_BASIC_INFORMATION basic{};
+  NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic,
+                            nullptr);
+  return basic;
+}
+
 // The process parameters begin with four 32-bit fields and the console
 // handle; the console flags follow, and their lowest bit says that Ctrl+C is
 // ignored, which is how a process starts in a new process group.
 std::string ctrl_c() {
-  PROCESS_BASIC_INFORMATION basic{};
-  if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic,
-                                nullptr) != 0) {
-    return "unknown";
-  }
+  const PROCESS_BASIC_INFORMATION basic = basic_information();
+  if (basic.PebBaseAddress == nullptr) return "unknown";
   const auto* parameters =
       reinterpret_cast<const unsigned char*>(basic.PebBaseAddress->ProcessParameters);
   std::uint32_t console_flags = 0;
@@ -106,10 +134,76 @@ std::string ctrl_c() {
   return (console_flags & 1) != 0 ? "off" : "on";
 }
 
+HANDLE open_parent(DWORD access) {
+  return OpenProcess(access, FALSE,
+                     static_cast<DWORD>(basic_information().InheritedFromUniqueProcessId));
+}
+
+// Tries every small handle value of the parent: a copy of each handle it
+// holds tells what that handle refers to.
+std::string parent_handles() {
+  HANDLE parent = open_parent(PROCESS_DUP_HANDLE);
+  if (parent == nullptr) return "error:" + std::to_string(GetLastError());
+  const DWORD self = GetCurrentProcessId();
+  const DWORD thread = GetCurrentThreadId();
+  int processes = 0;
+  int threads = 0;
+  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(parent, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
+      continue;
+    }
+    if (GetProcessId(copy) == self) ++processes;
+    if (GetThreadId(copy) == thread) ++threads;
+    CloseHandle(copy);
+  }
+  CloseHandle(parent);
+  return "process=" + std::to_string(processes) + ";thread=" + std::to_string(threads);
+}
+
+// Under Wine the figure is in PagefileUsage, which is the commit charge on
+// Windows as well.
+std::string parent_committed() {
+  HANDLE parent = open_parent(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (parent == nullptr || !GetProcessMemoryInfo(parent, &counters, sizeof counters)) {
+    return "error:" + std::to_string(GetLastError());
+  }
+  CloseHandle(parent);
+  return std::to_string(counters.PagefileUsage);
+}
+
+// What Neovim does when its standard input is no console: it reads its keys
+// from the console itself.
+std::string console_line() {
+  HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (input == INVALID_HANDLE_VALUE) return "error:" + std::to_string(GetLastError());
+  std::string result = "nothing typed";
+  wchar_t line[256];
+  DWORD count = 0;
+  if (WaitForSingleObject(input, 10'000) == WAIT_OBJECT_0 &&
+      ReadConsoleW(input, line, 256, &count, nullptr)) {
+    while (count > 0 && (line[count - 1] == L'\r' || line[count - 1] == L'\n')) --count;
+    result = escaped(std::wstring_view(line, count));
+  }
+  CloseHandle(input);
+  return result;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::string report;
+  // Written first, before anything else can have gone to either handle.
+  const bool write_outputs = is_set(L"STANDIN_WRITE_OUTPUTS");
+  const std::string stdout_write =
+      write_outputs ? one_byte_written(GetStdHandle(STD_OUTPUT_HANDLE)) : "";
+  const std::string stderr_write =
+      write_outputs ? one_byte_written(GetStdHandle(STD_ERROR_HANDLE)) : "";
   auto line = [&report](const char* key, const std::string& value) {
     report += key;
     report += '=';
@@ -143,6 +237,13 @@ int wmain(int argc, wchar_t** argv) {
 
   line("console", console());
   line("ctrl_c", ctrl_c());
+  if (write_outputs) {
+    line("stdout_write", stdout_write);
+    line("stderr_write", stderr_write);
+  }
+  if (is_set(L"STANDIN_PARENT_HANDLES")) line("parent_handles", parent_handles());
+  if (is_set(L"STANDIN_PARENT_MEMORY")) line("parent_committed", parent_committed());
+  if (is_set(L"STANDIN_READ_CONSOLE")) line("console_line", console_line());
 
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
@@ -162,6 +263,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::wstring say = variable(L"STANDIN_SAY_ON_STDERR");
   if (!say.empty()) write_all(GetStdHandle(STD_ERROR_HANDLE), escaped(say) + "\n");
+
+  std::wstring sleep = variable(L"STANDIN_SLEEP_MS");
+  if (!sleep.empty()) Sleep(std::wcstoul(sleep.c_str(), nullptr, 0));
 
   std::wstring exit_code = variable(L"STANDIN_EXIT_CODE");
   ExitProcess(static_cast<UINT>(std::wcstoul(exit_code.c_str(), nullptr, 0)));

@@ -82,5 +82,16 @@ TEST(ByteMemory, CompareOrdersByTheFirstDifferenceAsUnsignedBytes) {
   }
 }
 
+TEST(ByteMemory, LengthCountsTheBytesBeforeTheFirstZero) {
+  struct Case {
+    const char* text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"", 0}, {"a", 1}, {"ab\0cd", 2},  // the terminator and what follows it are not counted
+  };
+  for (const Case& c : cases) EXPECT_EQ(length(c.text), c.length) << c.text;
+}
+
 }  // namespace
 }  // namespace nvim_here::byte_memory
