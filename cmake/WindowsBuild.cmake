@@ -97,4 +97,12 @@ function(nvim_here_launcher target editor)
 endfunction()
 
 nvim_here_launcher(nvim-here "${NVIM_HERE_EDITOR}")
-install(TARGETS nvim-here RUNTIME DESTINATION bin)
+# The release installs what it ships, as scripts/release made it: stripped,
+# and signed when it was given a certificate.
+option(NVIM_HERE_INSTALL_SHIPPED "Install the executable that scripts/release made" OFF)
+if(NVIM_HERE_INSTALL_SHIPPED)
+  install(PROGRAMS "${PROJECT_BINARY_DIR}/dist/nvim-here-${PROJECT_VERSION}/nvim-here.exe"
+          DESTINATION bin)
+else()
+  install(TARGETS nvim-here RUNTIME DESTINATION bin)
+endif()

@@ -130,7 +130,7 @@ results = {
     "committed_bytes": figures,
     "committed_above_bare_floor": {
         label: f["nvim-here"] - f["bare-floor-launcher"] for label, f in figures.items()},
-    "stripped_bytes": os.path.getsize(f"{out}/nvim-here-stripped.exe"),
+    "shipped_bytes": os.path.getsize(f"{out}/nvim-here-shipped.exe"),
     "imports": open(f"{out}/imports.txt").read().split(),
     "environment_us": {n: environment_us(n) for n in (50, 1000, 10000, 100000)},
 }
@@ -147,7 +147,7 @@ print(f"nvim-here / batch file         {results['nvim_here_over_batch']:.3f}   (
 print(f"C-runtime floor / bare floor   {results['crt_floor_over_bare_floor']:.3f}")
 for label, above in results["committed_above_bare_floor"].items():
     print(f"committed above bare floor, {label}: {above / 1024:.0f} KB   (target <= 64 KB)")
-print(f"stripped nvim-here.exe         {results['stripped_bytes']} bytes   (target <= 20480)")
+print(f"shipped nvim-here.exe          {results['shipped_bytes']} bytes   (target <= 21504, aim 20480)")
 print(f"imports                        {' '.join(results['imports'])}")
 for n, us in results["environment_us"].items():
     print(f"environment of {n:>6}         {us:10.1f} us")

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "built_programs.hpp"
@@ -26,12 +28,22 @@ TEST(Metadata, VersionResourceNamesTheProductAndItsVersion) {
   std::vector<char> info(size);
   ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
 
-  const std::string version = NVIM_HERE_VERSION;
-  EXPECT_EQ(version_string(info, L"ProductName"), L"nvim-here");
-  EXPECT_EQ(version_string(info, L"FileVersion"), std::wstring(version.begin(), version.end()));
-  EXPECT_EQ(version_string(info, L"ProductVersion"), std::wstring(version.begin(), version.end()));
-  EXPECT_FALSE(version_string(info, L"FileDescription").empty());
-  EXPECT_NE(version_string(info, L"LegalCopyright").find(L"MIT"), std::wstring::npos);
+  const std::string version_narrow = NVIM_HERE_VERSION;
+  const std::wstring version(version_narrow.begin(), version_narrow.end());
+  // What file properties, installers and virus scanners read.
+  const std::pair<const wchar_t*, std::wstring> strings[] = {
+      {L"CompanyName", L"The nvim-here developers"},
+      {L"FileDescription", L"Starts Neovim in the current directory"},
+      {L"FileVersion", version},
+      {L"InternalName", L"nvim-here"},
+      {L"LegalCopyright", L"Copyright (c) 2026 The nvim-here developers. MIT License."},
+      {L"OriginalFilename", L"nvim-here.exe"},
+      {L"ProductName", L"nvim-here"},
+      {L"ProductVersion", version},
+  };
+  for (const auto& [name, expected] : strings) {
+    EXPECT_EQ(version_string(info, name), expected) << std::string(name, name + wcslen(name));
+  }
 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
@@ -41,7 +53,7 @@ TEST(Metadata, VersionResourceNamesTheProductAndItsVersion) {
   const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
                               std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
                               std::to_string(HIWORD(fixed->dwFileVersionLS));
-  EXPECT_EQ(numbers, version);
+  EXPECT_EQ(numbers, version_narrow);
 }
 
 TEST(Metadata, ManifestAsksForNoElevationAndAllowsLongPaths) {
