@@ -494,6 +494,9 @@ TEST(StartFailure, TheSystemsTextIsUsEnglishOnASystemInAnotherLanguage) {
   if (!is_set(L"NVIM_HERE_OTHER_LANGUAGE")) GTEST_SKIP() << "needs a system in another language";
   const DWORD code = error_of_starting(kMissingEditor);
   const std::string english = text_in_language(code, kUsEnglish);
+  // A Windows in another language may have no English texts at all; the
+  // launcher then reports in the system's language.
+  if (english.empty()) GTEST_SKIP() << "the system has no US English texts";
   ASSERT_NE(text_in_language(code, kDefaultLanguage), english)
       << "the system's own language gives the same text";
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe")});
