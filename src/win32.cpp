@@ -287,7 +287,7 @@ Failure raise(TextView text, SourceSite where) {
 
 void end_with_report(const Failure& failure) {
   const Text& report = failure.report;
-  // Nowhere to write: the exit status alone tells of the failure.
+  // With no standard error to write to, the exit status alone tells.
   HANDLE error = usable_standard_handle(STD_ERROR_HANDLE);
   if (error != nullptr && !write_to_console(error, report)) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide(report), static_cast<int>(report.size()),
