@@ -30,13 +30,18 @@ COMMANDS = {
 
 
 def run(command, env=None):
-    started = time.perf_counter()
-    result = subprocess.run(command, cwd=drive_c, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    elapsed = time.perf_counter() - started
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(command)} ended with {result.returncode}")
-    return elapsed, result.stdout
+    # Wine fails a process start now and then (error 1359: the new process
+    # could not map a page it needs at a fixed address), which ends a
+    # launcher with 2; such a run is made again, and said, twice at most.
+    for attempt in range(3):
+        started = time.perf_counter()
+        result = subprocess.run(command, cwd=drive_c, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        elapsed = time.perf_counter() - started
+        if result.returncode == 0:
+            return elapsed, result.stdout
+        print(f"{' '.join(command)} ended with {result.returncode}; run again", file=sys.stderr)
+    sys.exit(f"{' '.join(command)} ended with {result.returncode} three times")
 
 
 def timings():

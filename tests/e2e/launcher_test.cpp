@@ -228,10 +228,12 @@ bool launcher_could_not_start_because(const Ran& ran, DWORD code) {
 
 // Wine's process creation fails now and then with ERROR_INTERNAL_ERROR, for
 // any caller and no fault of its: the new process ended before it had
-// started. Where this test's own start of the launcher failed so, the launch
-// is made again, up to twice; where the launcher reports that its start of
-// the editor failed so, once. Each retry is said in the test's output; every
-// other outcome stands as it came, on the first try.
+// started, because it could not map a page that Wine keeps at a fixed
+// address ("failed to map the shared user data") where the kernel had put
+// something else. Where this test's own start of the launcher failed so,
+// the launch is made again, up to twice; where the launcher reports that its
+// start of the editor failed so, once. Each retry is said in the test's
+// output; every other outcome stands as it came, on the first try.
 Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
   int own_retries = 2;
   int launcher_retries = 1;
