@@ -744,16 +744,29 @@ TEST(Console, KeysTypedAtTheConsoleReachTheEditorWhileItsInputIsTheNullDevice) {
 TEST(Console, AStandardHandleTheParentDidNotLetTheLauncherInheritIsReplaced) {
   if (!has_console_tests()) GTEST_SKIP() << "needs a console";
   // A handle of the parent's own, not inheritable: in the launcher its value
-  // names nothing, or whatever the launcher opens next.
+  // names nothing.
   HANDLE own = CreateFileW((scratch_directory() + L"\\not-inherited.txt").c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(own, INVALID_HANDLE_VALUE);
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
   Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path}, .output_value = own});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  auto report = parse_report(file_contents(report_path));
-  EXPECT_EQ(one(report, "stdout"), "console");
+  EXPECT_EQ(one(parse_report(file_contents(report_path)), "stdout"), "console");
   CloseHandle(own);
+
+  // Nor may such a value name the first handles the launcher opens of its
+  // own, the null device among them: whatever small value the parent
+  // passes, the editor's output never goes to the null device. (Values that
+  // are handles of the launcher's from its start, inherited or Wine's own,
+  // go on to the editor, as any handle of the launcher's would.)
+  for (std::uintptr_t value = 4; value < 0x80; value += 4) {
+    DeleteFileW(report_path.c_str());
+    Ran small = run({.extra = {L"STANDIN_REPORT=" + report_path},
+                     .output_value = reinterpret_cast<HANDLE>(value)});
+    EXPECT_EQ(small.exit_code, 0u) << "value " << std::hex << value << ": " << small.err;
+    EXPECT_NE(one(parse_report(file_contents(report_path)), "stdout"), "char")
+        << "value " << std::hex << value << " became the null device";
+  }
 }
 
 TEST(Console, TheEditorRunsInTheLaunchersConsole) {
