@@ -83,13 +83,18 @@ bool is_set(const wchar_t* variable) {
   return GetEnvironmentVariableW(variable, value, 8) > 0;
 }
 
-// A directory of the test's own, under the temporary directory.
+// A directory of the test's own, under the temporary directory. CTest runs
+// these cases more than once at the same time (on a console, in another
+// language), so each of those runs has directories of its own.
 std::wstring scratch_directory() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  std::wstring directory = std::wstring(temp) + L"nvim-here-e2e";
+  const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")    ? L"-console"
+                       : is_set(L"NVIM_HERE_OTHER_LANGUAGE") ? L"-other-language"
+                                                             : L"";
+  std::wstring directory = std::wstring(temp) + L"nvim-here-e2e" + run;
   CreateDirectoryW(directory.c_str(), nullptr);
   directory += L"\\" + std::wstring(name.begin(), name.end());
   CreateDirectoryW(directory.c_str(), nullptr);
