@@ -143,19 +143,17 @@ HANDLE allocation_heap() {
   return scratch_heap != nullptr ? scratch_heap : GetProcessHeap();
 }
 
-// Whether `handle` is one of this process's, and so one it can write to or
-// lend. A value that the parent passed without letting this process inherit
-// it is none: GetFileType then fails, where a handle of a kind it does not
-// know gives FILE_TYPE_UNKNOWN with NO_ERROR.
-bool usable(HANDLE handle) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-  SetLastError(NO_ERROR);
-  return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
-}
-
+// The standard handle `which` when it is one of this process's, and so one
+// it can write to or lend; otherwise nullptr. A value that the parent passed
+// without letting this process inherit it is none: GetFileType then fails,
+// where a handle of a kind it does not know gives FILE_TYPE_UNKNOWN with
+// NO_ERROR.
 HANDLE usable_standard_handle(DWORD which) {
   HANDLE handle = GetStdHandle(which);
-  return usable(handle) ? handle : nullptr;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  SetLastError(NO_ERROR);
+  const bool is_own = GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+  return is_own ? handle : nullptr;
 }
 
 // Writes all of `bytes` unless the handle stops taking them: a pipe may take

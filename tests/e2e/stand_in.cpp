@@ -69,10 +69,6 @@ std::string handle_kind(HANDLE handle) {
   }
 }
 
-bool is_set(const wchar_t* name) {
-  return GetEnvironmentVariableW(name, nullptr, 0) > 0;
-}
-
 std::string one_byte_written(HANDLE out) {
   DWORD written = 0;
   if (!WriteFile(out, ".", 1, &written, nullptr)) return "error:" + std::to_string(GetLastError());
@@ -199,7 +195,7 @@ std::string console_line() {
 int wmain(int argc, wchar_t** argv) {
   std::string report;
   // Written first, before anything else can have gone to either handle.
-  const bool write_outputs = is_set(L"STANDIN_WRITE_OUTPUTS");
+  const bool write_outputs = !variable(L"STANDIN_WRITE_OUTPUTS").empty();
   const std::string stdout_write =
       write_outputs ? one_byte_written(GetStdHandle(STD_OUTPUT_HANDLE)) : "";
   const std::string stderr_write =
@@ -241,9 +237,9 @@ int wmain(int argc, wchar_t** argv) {
     line("stdout_write", stdout_write);
     line("stderr_write", stderr_write);
   }
-  if (is_set(L"STANDIN_PARENT_HANDLES")) line("parent_handles", parent_handles());
-  if (is_set(L"STANDIN_PARENT_MEMORY")) line("parent_committed", parent_committed());
-  if (is_set(L"STANDIN_READ_CONSOLE")) line("console_line", console_line());
+  if (!variable(L"STANDIN_PARENT_HANDLES").empty()) line("parent_handles", parent_handles());
+  if (!variable(L"STANDIN_PARENT_MEMORY").empty()) line("parent_committed", parent_committed());
+  if (!variable(L"STANDIN_READ_CONSOLE").empty()) line("console_line", console_line());
 
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
