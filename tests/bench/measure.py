@@ -60,22 +60,24 @@ def committed(launcher, env):
     """The launcher's committed memory while its editor runs, in bytes."""
     figures = []
     for _ in range(5):
-        text = run([wine, f"C:\\{launcher}.exe"], env)[1]
-        fields = dict(item.split("=") for item in text.split())
-        figures.append(int(fields["pagefile"]))
+        report = run([wine, f"C:\\{launcher}.exe"], env)[1]
+        figure = next(line for line in report.splitlines() if line.startswith("parent_committed="))
+        figures.append(int(figure.split("=", 1)[1]))
     return statistics.median(figures)
 
 
 def memory():
-    # The probe stands in for the editor while the memory is measured.
+    # The stand-in editor tells its parent's figure (GetProcessMemoryInfo;
+    # under Wine it is in PagefileUsage) while the memory is measured.
     shutil.copy(editor, editor + ".instant")
-    shutil.copy(os.path.join(out, "memory-probe.exe"), editor)
+    shutil.copy(os.path.join(out, "stand-in.exe"), editor)
     try:
-        crowded = dict(os.environ)
+        stock = dict(os.environ, STANDIN_PARENT_MEMORY="1")
+        crowded = dict(stock)
         for i in range(10_000):
             crowded[f"NVIM_HERE_BENCH_{i}"] = f"C:\\Users\\someone\\AppData\\Local\\{i}"
         figures = {}
-        for label, env in (("stock", None), ("10,000 extra entries", crowded)):
+        for label, env in (("stock", stock), ("10,000 extra entries", crowded)):
             figures[label] = {name: committed(name, env)
                               for name in ("nvim-here", "bare-floor-launcher", "floor-launcher")}
         return figures
