@@ -21,6 +21,10 @@ done
 relocations=$(printf '%s\n' "$headers" | sed -n 's/^Entry 5 [0-9a-f]* \([0-9a-f]*\) Base Relocation Directory.*/\1/p')
 check "a base-relocation directory" '[ -n "$relocations" ] && [ "$relocations" != "00000000" ]'
 check "relocations not stripped" '! printf "%s\n" "$headers" | grep -q "relocations stripped"'
+# A console program: the shell waits for it, and the editor shares its
+# console. As a GUI program the shell would not wait, and Windows would give
+# the editor a console of its own with the null device as its output.
+check "console subsystem (3)" '[ "$(field Subsystem | cut -f1)" = 00000003 ]'
 # Windows 8 or later.
 check "subsystem version 6.2" '[ "$(field MajorSubsystemVersion)" = 6 ] && [ "$(field MinorSubsystemVersion)" = 2 ]'
 # Nothing applies pseudo-relocations in a launcher without a C runtime.

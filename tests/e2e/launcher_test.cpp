@@ -239,6 +239,23 @@ bool launcher_could_not_start_because(const Ran& ran, DWORD code) {
 // the launch is made again, up to twice; where the launcher reports that its
 // start of the editor failed so, once. Each retry is said in the test's
 // output; every other outcome stands as it came, on the first try.
+// The cases that needed a retry, one entry a retry. A few are Wine's bad
+// luck; more say that the launcher fails now and then, which no single case
+// would show.
+std::vector<std::string> retried_cases;
+constexpr std::size_t kRetriesAllowed = 3;
+
+class RetryCount : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::string cases;
+    for (const std::string& name : retried_cases) cases += " " + name;
+    std::printf("[ RETRIES  ] %zu:%s\n", retried_cases.size(), cases.c_str());
+    EXPECT_LE(retried_cases.size(), kRetriesAllowed) << "launches made again:" << cases;
+  }
+};
+testing::Environment* const retry_count = testing::AddGlobalTestEnvironment(new RetryCount);
+
 Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
   int own_retries = 2;
   int launcher_retries = 1;
@@ -255,6 +272,8 @@ Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
       EXPECT_TRUE(ran.started) << "could not start the launcher: error " << ran.start_error;
       return ran;
     }
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    retried_cases.push_back(std::string(info->test_suite_name()) + "." + info->name());
     std::printf("[ RETRY    ] %s: error %u, Wine's internal error; launching again\n", why,
                 static_cast<unsigned>(ERROR_INTERNAL_ERROR));
     std::fflush(stdout);
@@ -321,14 +340,15 @@ bool is_raise_site(const std::string& line) {
          std::all_of(number.begin(), number.end(), is_digit);
 }
 
-// Checks the whole failure report and gives its first line.
-std::string panic_line(const Ran& ran) {
+// Checks the whole failure report, which says it was raised in the function
+// `raised_in`, and gives its first line.
+std::string panic_line(const Ran& ran, const std::string& raised_in) {
   EXPECT_EQ(ran.exit_code, 2u);
   std::vector<std::string> lines = lines_of(ran.err);
   EXPECT_GE(lines.size(), 4u) << ran.err;
   if (lines.size() < 4) return ran.err;
   EXPECT_EQ(lines[1], "") << ran.err;
-  EXPECT_EQ(lines[2].rfind("raised in ", 0), 0u) << ran.err;
+  EXPECT_EQ(lines[2], "raised in " + raised_in) << ran.err;
   EXPECT_TRUE(is_raise_site(lines[3])) << escaped(std::wstring(lines[3].begin(), lines[3].end()));
   EXPECT_NE(ran.err.find("call stack:\n\t"), std::string::npos) << ran.err;
   EXPECT_EQ(ran.err.find('\r'), std::string::npos) << "the report's lines end with LF alone";
@@ -357,6 +377,13 @@ std::vector<std::string> environment_seen(
     if (!added_by_wine(entry)) seen.push_back(entry);
   }
   return seen;
+}
+
+// An exact environment of `entries` and the SystemRoot that Windows
+// programs expect.
+std::vector<std::wstring> environment_with(std::vector<std::wstring> entries) {
+  entries.push_back(L"SystemRoot=C:\\windows");
+  return entries;
 }
 
 // --- The main path -----------------------------------------------------------
@@ -420,7 +447,7 @@ TEST(ExitCode, AnyOtherCodeIsReportedAndBecomesTwo) {
   };
   for (const auto& [code, first_line] : cases) {
     Ran ran = run({.extra = {std::wstring(L"STANDIN_EXIT_CODE=") + code}});
-    EXPECT_EQ(panic_line(ran), first_line);
+    EXPECT_EQ(panic_line(ran, "main"), first_line);
     EXPECT_NE(ran.err.find("\tnvim-here.exe+0x"), std::string::npos) << ran.err;
     EXPECT_EQ(ran.out.rfind("image=", 0), 0u) << "the editor ran first";
   }
@@ -443,17 +470,16 @@ DWORD error_of_starting(const wchar_t* path) {
   return GetLastError();
 }
 
-std::vector<std::wstring> environment_with(std::vector<std::wstring> entries) {
-  entries.push_back(L"SystemRoot=C:\\windows");
-  return entries;
-}
-
 TEST(StartFailure, MissingEditorWithExeListedIsAFailedCreation) {
   const DWORD code = error_of_starting(kMissingEditor);
-  for (const wchar_t* pathext : {L"PATHEXT=.COM;.EXE;.BAT", L"PATHEXT=", L"PATHEXT=.exe"}) {
+  // The last is longer than the launcher's first guess at a value's length,
+  // with .EXE at its end.
+  for (const wchar_t* pathext :
+       {L"PATHEXT=.COM;.EXE;.BAT", L"PATHEXT=", L"PATHEXT=.exe",
+        L"PATHEXT=.COM;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC;.CPL;.PY;.PYW;.EXE"}) {
     Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                    .environment = environment_with({pathext})});
-    EXPECT_EQ(panic_line(ran),
+    EXPECT_EQ(panic_line(ran, "start_child"),
               "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code))
         << escaped(pathext);
     EXPECT_EQ(ran.out, "");
@@ -461,13 +487,15 @@ TEST(StartFailure, MissingEditorWithExeListedIsAFailedCreation) {
   // PATHEXT unset altogether takes the system's list, which has .exe.
   Ran ran =
       run({.program = launcher(L"nvim-here-missing.exe"), .environment = environment_with({})});
-  EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code));
+  EXPECT_EQ(panic_line(ran, "start_child"),
+            "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code));
 }
 
 TEST(StartFailure, MissingEditorWithoutExeListedIsNotFound) {
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                  .environment = environment_with({L"PATHEXT=.COM;.BAT"})});
-  EXPECT_EQ(panic_line(ran), "panic: exec: " + kMissingQuoted + ": file does not exist");
+  EXPECT_EQ(panic_line(ran, "start_editor"),
+            "panic: exec: " + kMissingQuoted + ": file does not exist");
 }
 
 TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
@@ -475,7 +503,8 @@ TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
   const DWORD code = GetLastError();
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
                  .environment = environment_with({L"PATHEXT=;;"})});
-  EXPECT_EQ(panic_line(ran), "panic: exec: " + kMissingQuoted + ": " + system_text(code));
+  EXPECT_EQ(panic_line(ran, "start_editor"),
+            "panic: exec: " + kMissingQuoted + ": " + system_text(code));
 }
 
 TEST(StartFailure, AFileThatIsNoProgramGivesTheSystemsTextWithItsInsertAsItStands) {
@@ -484,13 +513,14 @@ TEST(StartFailure, AFileThatIsNoProgramGivesTheSystemsTextWithItsInsertAsItStand
   ASSERT_NE(text.find("%1"), std::string::npos) << "error " << code << ": " << text;
   Ran ran = run({.program = launcher(L"nvim-here-not-a-program.exe"),
                  .environment = environment_with({L"PATHEXT=.COM;.EXE"})});
-  EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kNotAProgramEditor) + ": " + text);
+  EXPECT_EQ(panic_line(ran, "start_child"),
+            "panic: fork/exec " + utf8(kNotAProgramEditor) + ": " + text);
 }
 
 TEST(StartFailure, AReportToAFileIsUtf8) {
   const DWORD code = error_of_starting(kMissingLettersEditor);
   Ran ran = run({.program = launcher(L"nvim-here-missing-letters.exe")});
-  EXPECT_EQ(panic_line(ran),
+  EXPECT_EQ(panic_line(ran, "start_child"),
             "panic: fork/exec " + utf8(kMissingLettersEditor) + ": " + system_text(code));
 }
 
@@ -507,7 +537,8 @@ TEST(StartFailure, TheSystemsTextIsUsEnglishOnASystemInAnotherLanguage) {
   ASSERT_NE(text_in_language(code, kDefaultLanguage), english)
       << "the system's own language gives the same text";
   Ran ran = run({.program = launcher(L"nvim-here-missing.exe")});
-  EXPECT_EQ(panic_line(ran), "panic: fork/exec " + utf8(kMissingEditor) + ": " + english);
+  EXPECT_EQ(panic_line(ran, "start_child"),
+            "panic: fork/exec " + utf8(kMissingEditor) + ": " + english);
 }
 
 // --- Finding the executable ----------------------------------------------------
@@ -578,6 +609,39 @@ TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
   EXPECT_EQ(environment_seen(parse_report(ran.out)), expected);
 }
 
+TEST(Environment, ValuesLongerThanTheFirstGuessArriveAndStillFindTheEditor) {
+  // Windows' own list with what a Python install adds: 67 characters.
+  const std::wstring pathext =
+      L"PATHEXT=.COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC;.CPL;.PY;.PYW";
+  const std::wstring unrelated = L"UNRELATED=" + std::wstring(5'000, L'u');
+  Ran ran = run({.environment = environment_with({pathext, unrelated})});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "image"), escaped(kEditor));
+  EXPECT_EQ(environment_seen(report),
+            (std::vector<std::string>{escaped(pathext), escaped(unrelated)}));
+}
+
+TEST(Environment, WithoutSystemrootTheEditorGetsTheWindowsDirectory) {
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  Ran ran = run({.environment = std::vector<std::wstring>{L"PATHEXT=.COM;.EXE"}});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  // The values of every entry of that name in the editor's block. (Wine
+  // sets SystemRoot itself in each process it starts, over the launcher's
+  // entry: there this shows only that one entry is left, and the unit tests
+  // check the directory the launcher adds. Windows leaves the entry as the
+  // launcher made it.)
+  std::vector<std::string> values;
+  for (const std::string& entry : parse_report(ran.out)["env"]) {
+    std::string name = entry.substr(0, entry.find('='));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "SYSTEMROOT") values.push_back(entry.substr(entry.find('=') + 1));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{escaped(std::wstring_view(directory, length))}));
+}
+
 // --- Handles -------------------------------------------------------------------
 
 TEST(Handles, OnlyTheStandardHandlesReachTheEditor) {
@@ -609,7 +673,7 @@ TEST(Handles, OneHandleForOutputAndErrorTakesTheEditorsOutputThenTheReport) {
   const std::size_t report_start = ran.out.rfind(said);
   ASSERT_NE(report_start, std::string::npos) << ran.out;
   const Ran report{.exit_code = ran.exit_code, .err = ran.out.substr(report_start + said.size())};
-  EXPECT_EQ(panic_line(report), "panic: exit status 3");
+  EXPECT_EQ(panic_line(report, "main"), "panic: exit status 3");
 }
 
 TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
@@ -643,20 +707,55 @@ TEST(Console, MissingOutputHandlesAreReplacedByTheConsole) {
   EXPECT_EQ(one(report, "stderr"), "console");
 }
 
-// The first `length` characters on a screen buffer, from its top left
-// corner on, across its rows.
-std::wstring screen_text(HANDLE screen, std::size_t length) {
-  std::wstring text(length, L' ');
-  DWORD read = 0;
-  if (!ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(length), COORD{0, 0},
-                                   &read)) {
-    return L"(unreadable)";
+// The text on a screen buffer, row by row without the spaces that fill each
+// row, up to the last row that holds anything.
+std::vector<std::wstring> screen_rows(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return {L"(unreadable)"};
+  std::vector<std::wstring> rows;
+  for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+    std::wstring row(info.dwSize.X, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, COORD{0, y}, &read);
+    row.resize(std::min<std::size_t>(read, row.find_last_not_of(L' ') + 1));
+    rows.push_back(row);
   }
-  text.resize(read);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// The lines of a report as a console `width` columns wide shows them: tabs
+// move on to the next column that is a multiple of 8, and a line longer
+// than a row goes on in the next.
+std::vector<std::wstring> as_shown(const std::string& report, std::size_t width) {
+  std::vector<std::wstring> rows;
+  for (const std::string& line : lines_of(report)) {
+    std::wstring row;
+    for (wchar_t unit : utf16(line)) {
+      if (unit != L'\t') {
+        row.push_back(unit);
+        continue;
+      }
+      do row.push_back(L' ');
+      while (row.size() % 8 != 0);
+    }
+    for (std::size_t start = width; start < row.size(); start += width) {
+      rows.push_back(row.substr(start - width, width));
+    }
+    row = row.substr(row.empty() ? 0 : (row.size() - 1) / width * width);
+    rows.push_back(row.substr(0, row.find_last_not_of(L' ') + 1));
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::string printable_rows(const std::vector<std::wstring>& rows) {
+  std::string text;
+  for (const std::wstring& row : rows) text += escaped(row) + "\n";
   return text;
 }
 
-TEST(Console, TheReportIsWrittenToTheConsoleAsItStands) {
+TEST(Console, TheReportIsWrittenToTheConsoleOnceAsItStands) {
   if (!has_console_tests()) GTEST_SKIP() << "needs a console";
   const std::wstring missing_letters = L"panic: fork/exec " + std::wstring(kMissingLettersEditor) +
                                        L": " +
@@ -687,23 +786,31 @@ TEST(Console, TheReportIsWrittenToTheConsoleAsItStands) {
        missing_letters},
   };
   for (const Case& c : cases) {
-    // A screen buffer of the case's own, cleared, shows only what is written
-    // now.
-    HANDLE screen =
-        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
-    HANDLE error = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), screen, GetCurrentProcess(), &error, c.access,
-                                TRUE, 0));
     const std::wstring report_path = scratch_directory() + L"\\report.txt";
     std::vector<std::wstring> extra = c.extra;
     extra.push_back(L"STANDIN_REPORT=" + report_path);
     Launch launch{.program = c.program, .extra = extra};
+    // The whole report, as the same launch writes it to a file.
+    const Ran to_file = run(launch);
+    ASSERT_EQ(utf16(lines_of(to_file.err).front()), c.first_line) << c.what;
+
+    // A screen buffer of the case's own, cleared, shows only what is
+    // written now.
+    HANDLE screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    HANDLE error = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), screen, GetCurrentProcess(), &error, c.access,
+                                TRUE, 0));
     Ran ran = run_with_error_handle(launch, error);
     EXPECT_EQ(ran.exit_code, 2u) << c.what;
-    // The line as written, and nothing after it on its row.
-    EXPECT_EQ(screen_text(screen, c.first_line.size() + 1), c.first_line + L" ") << c.what;
+    // The report as written, and nothing before or after it.
+    EXPECT_EQ(printable_rows(screen_rows(screen)),
+              printable_rows(as_shown(to_file.err, info.dwSize.X)))
+        << c.what;
     CloseHandle(error);
     CloseHandle(screen);
   }

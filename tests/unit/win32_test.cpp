@@ -76,5 +76,34 @@ TEST(FoldNames, FoldsAsWindowsComparesNamesUnitByUnit) {
   }
 }
 
+TEST(WindowsDirectory, IsTheSystemsWindowsDirectoryAsItStands) {
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(narrow(windows_directory()), narrow(Text(directory, directory + length)));
+}
+
+// Wine fails HeapFree where Windows ends the process itself.
+bool runs_under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+TEST(FixedReport, SaysWhatAndEndsWithTwo) {
+  for (const std::string what : {"out of memory", "heap corruption"}) {
+    EXPECT_EXIT(end_with_fixed_report(what.c_str()), testing::ExitedWithCode(2),
+                "^panic: " + what + "\n\nraised in the C\\+\\+ runtime: no call stack\n$");
+  }
+}
+
+TEST(FixedReport, MemoryGivenBackToAHeapThatDidNotGiveItIsHeapCorruption) {
+  if (!runs_under_wine()) GTEST_SKIP() << "Windows itself ends the process";
+  HANDLE other = HeapCreate(0, 0, 0);
+  ASSERT_NE(other, nullptr);
+  void* block = HeapAlloc(other, 0, 64);
+  EXPECT_EXIT(release(block), testing::ExitedWithCode(2), "^panic: heap corruption\n");
+  HeapFree(other, 0, block);
+  HeapDestroy(other);
+}
+
 }  // namespace
 }  // namespace nvim_here::win32
