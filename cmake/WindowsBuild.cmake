@@ -6,72 +6,62 @@
 add_link_options(-static -Wl,--gc-sections -Wl,--no-insert-timestamp)
 
 # Version information and the application manifest.
-enable_language(C RC)
 # The manifest goes in as it is written, so the copy built in loses the
 # layout between its elements and the comments, which only people read.
 set(NVIM_HERE_MANIFEST "${CMAKE_BINARY_DIR}/generated/nvim-here.manifest")
-configure_file("${PROJECT_SOURCE_DIR}/src/nvim-here.manifest" "${NVIM_HERE_MANIFEST}.in" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/src/resources/nvim-here.manifest" "${NVIM_HERE_MANIFEST}.in" @ONLY)
 file(READ "${NVIM_HERE_MANIFEST}.in" manifest)
 string(REGEX REPLACE "<!--[^>]*-->" "" manifest "${manifest}")
 string(REGEX REPLACE ">[ \t\r\n]+<" "><" manifest "${manifest}")
 string(STRIP "${manifest}" manifest)
 file(CONFIGURE OUTPUT "${NVIM_HERE_MANIFEST}" CONTENT "${manifest}")
-configure_file("${PROJECT_SOURCE_DIR}/src/nvim-here.rc.in" "${CMAKE_BINARY_DIR}/generated/nvim-here.rc"
+configure_file("${PROJECT_SOURCE_DIR}/src/resources/nvim-here.rc.in" "${CMAKE_BINARY_DIR}/generated/nvim-here.rc"
                @ONLY)
 
-add_library(nvim_here_win32 STATIC src/win32.cpp)
-target_link_libraries(nvim_here_win32 PUBLIC nvim_here_rules)
-
-# The launcher's code runs without exceptions or RTTI (src/runtime.cpp
-# stands in for the runtime's throwing paths), is optimised for size, and has
-# each function and datum in a section of its own, so that the linker drops
-# what is never used.
+# The launcher's code runs without exceptions or RTTI (src/runtime stands in
+# for the runtime's throwing paths), is optimised for size, and has each
+# function and datum in a section of its own, so that the linker drops what
+# is never used.
 set(NVIM_HERE_LAUNCHER_CODE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>
-    -Oz -ffunction-sections -fdata-sections -fno-ident)
+    $<$<COMPILE_LANGUAGE:C,CXX>:-Oz;-ffunction-sections;-fdata-sections;-fno-ident>)
 # Most of it is also optimised across files when linked, which inlines what
-# is called once. Not the byte functions and their C names
-# (src/c_library.cpp): the compiler makes its calls to memcpy, __main and the
-# like after that optimisation, and they must then still be there, as
-# compiled.
-set(NVIM_HERE_LAUNCHER_LTO -flto)
-foreach(library nvim_here_rules nvim_here_win32 nvim_here_byte_memory)
-  target_compile_options(${library} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS})
-endforeach()
-foreach(library nvim_here_rules nvim_here_win32)
-  target_compile_options(${library} PRIVATE ${NVIM_HERE_LAUNCHER_LTO})
-endforeach()
+# is called once. Not the byte functions and their C names: the compiler
+# makes its calls to memcpy, __main and the like after that optimisation,
+# and they must then still be there, as compiled.
+set(NVIM_HERE_LAUNCHER_LTO $<$<COMPILE_LANGUAGE:C,CXX>:-flto>)
 # The byte functions and their C names are leaves that keep nothing on the
 # stack, which is what Windows takes a function without unwind information
 # to be; so they go without it.
 set(NVIM_HERE_LEAF_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
-target_compile_options(nvim_here_byte_memory PRIVATE ${NVIM_HERE_LEAF_OPTIONS})
+
+foreach(library nvim_here_rules nvim_here_runtime nvim_here_win32 nvim_here_start)
+  target_compile_options(${library} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS}
+                                            ${NVIM_HERE_LAUNCHER_LTO})
+endforeach()
+foreach(library nvim_here_byte_memory nvim_here_c_names)
+  target_compile_options(${library} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS}
+                                            ${NVIM_HERE_LEAF_OPTIONS})
+endforeach()
 
 find_program(NVIM_HERE_NM NAMES x86_64-w64-mingw32-nm REQUIRED)
 
 # One launcher for `editor`, the path it starts. It stands on KERNEL32
-# alone: no C runtime, its own entry (src/entry.c), and from the compiler's
+# alone: no C runtime, its own entry (src/runtime), and from the compiler's
 # libraries only the stack probe (libgcc).
 function(nvim_here_launcher target editor)
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}")
   nvim_here_editor_header("${editor}" "${generated}")
-  add_executable(${target} "${PROJECT_SOURCE_DIR}/src/entry.c"
-                           "${PROJECT_SOURCE_DIR}/src/main.cpp"
-                           "${PROJECT_SOURCE_DIR}/src/runtime.cpp"
-                           "${PROJECT_SOURCE_DIR}/src/c_library.cpp"
+  add_executable(${target} "${PROJECT_SOURCE_DIR}/src/main.cpp"
                            "${CMAKE_BINARY_DIR}/generated/nvim-here.rc")
-  target_compile_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS})
-  set_source_files_properties("${PROJECT_SOURCE_DIR}/src/entry.c" "${PROJECT_SOURCE_DIR}/src/main.cpp"
-                              "${PROJECT_SOURCE_DIR}/src/runtime.cpp"
-                              PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LAUNCHER_LTO}")
-  set_source_files_properties("${PROJECT_SOURCE_DIR}/src/c_library.cpp"
-                              PROPERTIES COMPILE_OPTIONS "${NVIM_HERE_LEAF_OPTIONS}")
+  target_compile_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_CODE_OPTIONS}
+                                           ${NVIM_HERE_LAUNCHER_LTO})
   # Source properties hold in the directory that sets them, and launchers are
   # made in more than one: each sets its own.
   set_source_files_properties("${CMAKE_BINARY_DIR}/generated/nvim-here.rc"
                               PROPERTIES OBJECT_DEPENDS "${NVIM_HERE_MANIFEST}")
   # The code is compiled again when linked: with the same options, and with
   # the build machine's directories kept out again.
-  target_link_options(${target} PRIVATE ${NVIM_HERE_LAUNCHER_LTO} -Oz
+  target_link_options(${target} PRIVATE -flto -Oz
                       "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build"
                       -nostdlib -Wl,--entry=process_entry
                       -Wl,--subsystem,console
@@ -86,7 +76,8 @@ function(nvim_here_launcher target editor)
                       "-Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   target_include_directories(${target} PRIVATE "${generated}")
-  target_link_libraries(${target} PRIVATE nvim_here_win32 nvim_here_rules nvim_here_byte_memory
+  target_link_libraries(${target} PRIVATE nvim_here_start nvim_here_c_names nvim_here_win32
+                                          nvim_here_runtime nvim_here_rules nvim_here_byte_memory
                                           kernel32 gcc)
   # Nothing runs before main, so nothing may need to: the build fails on a
   # static constructor.

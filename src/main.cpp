@@ -4,18 +4,24 @@
 #include <utility>
 
 #include "editor_path.hpp"
-#include "launch_rules.hpp"
-#include "win32.hpp"
+#include "rules/command_line.hpp"
+#include "rules/environment.hpp"
+#include "rules/resolution.hpp"
+#include "runtime/heap.hpp"
+#include "win32/child_process.hpp"
+#include "win32/report.hpp"
+#include "win32/system.hpp"
 
 using namespace nvim_here;
 
 namespace {
 
-// Starts the editor, or ends the run with a report. Everything made on the
-// way lives on a heap of its own that is given back before this returns, so
-// that while the editor runs the launcher holds its process handle alone.
-win32::Child start_editor(const win32::StandardOutputs& outputs) {
-  const win32::ScratchHeap preparation;
+// Starts the editor and gives its process handle, or ends the run with a
+// report. Everything made on the way lives on a heap of its own that is
+// given back before this returns, so that while the editor runs the
+// launcher holds its process handle alone.
+win32::Handle start_editor(const win32::StandardOutputs& outputs) {
+  const runtime::ScratchHeap preparation;
 
   // The command is fixed when the launcher is built; its own arguments are
   // never read.
@@ -24,8 +30,11 @@ win32::Child start_editor(const win32::StandardOutputs& outputs) {
 
   const std::vector<Text> extensions =
       executable_extensions(win32::environment_variable(u"PATHEXT"));
-  const Resolution resolved = resolve_executable(editor, extensions, win32::why_not_a_file);
-  if (!resolved.found) win32::end_with_report(win32::raise(resolved.error));
+  const Outcome<Text> application = resolve_executable(editor, extensions, win32::why_not_a_file);
+  if (!application) {
+    const Failure& failure = application.failure;
+    win32::end_with_report(win32::raise(failure.kind, failure.code, failure.subject));
+  }
 
   const win32::EnvironmentStrings environment_strings;
   const Text environment =
@@ -33,8 +42,8 @@ win32::Child start_editor(const win32::StandardOutputs& outputs) {
                               win32::fold_names, win32::windows_directory());
 
   Text line = command_line(arguments);
-  win32::Outcome<win32::Child> child =
-      win32::start_child({resolved.application, line, environment, outputs});
+  Outcome<win32::Handle> child =
+      win32::start_child({*application.value, line, environment, outputs});
   if (!child) win32::end_with_report(child.failure);
   return std::move(*child.value);
 }
@@ -46,11 +55,12 @@ int main() {
   // until the launcher has opened something, a value that is no handle of
   // its own cannot pass for one.
   const win32::StandardOutputs outputs = win32::standard_outputs();
-  win32::Child editor = start_editor(outputs);
+  win32::Handle editor = start_editor(outputs);
 
-  const win32::Outcome<std::uint32_t> exit_code = editor.wait_for_exit_code();
+  const Outcome<std::uint32_t> exit_code = win32::wait_for_exit_code(std::move(editor));
   if (!exit_code) win32::end_with_report(exit_code.failure);
-  if (*exit_code.value != 0)
-    win32::end_with_report(win32::raise(exit_status_text(*exit_code.value)));
+  if (*exit_code.value != 0) {
+    win32::end_with_report(win32::raise(Failure::Kind::editor_failed, *exit_code.value));
+  }
   return 0;
 }

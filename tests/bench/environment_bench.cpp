@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "launch_rules.hpp"
+#include "rules/environment.hpp"
+#include "rules/resolution.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "launch_rules.hpp"
+#include "rules/environment.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "launch_rules.hpp"
+#include "rules/text.hpp"
 
 inline nvim_here::Text units_of(const std::uint8_t* data, std::size_t size) {
   nvim_here::Text units;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
-#include "launch_rules.hpp"
+#include "rules/resolution.hpp"
 
 namespace {
 
@@ -76,12 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   };
   std::vector<Text> asked;
-  nvim_here::Resolution resolved = nvim_here::resolve_executable(
-      path, extensions, [&](TextView candidate) -> std::optional<Text> {
+  const nvim_here::Outcome<Text> resolved = nvim_here::resolve_executable(
+      path, extensions, [&](TextView candidate) -> std::optional<nvim_here::NotAFile> {
         asked.emplace_back(candidate);
         int state = state_of(Text(candidate));
         if (state == 1) return std::nullopt;
-        return Text(state == 2 ? u"is a directory" : u"not found");
+        return nvim_here::NotAFile{.is_directory = state == 2, .error = 2};
       });
 
   // A path whose extension is listed is taken without asking.
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (listed) {
-    FUZZ_CHECK(resolved.found && resolved.application == path && asked.empty());
+    FUZZ_CHECK(resolved && *resolved.value == path && asked.empty());
     return 0;
   }
   // Asked in order, up to and including the first file.
@@ -108,11 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t asked_count =
       first_file == candidates.size() ? candidates.size() : first_file + 1;
   FUZZ_CHECK(asked == std::vector<Text>(candidates.begin(), candidates.begin() + asked_count));
-  FUZZ_CHECK(resolved.found == (first_file != candidates.size()));
-  if (resolved.found) {
-    FUZZ_CHECK(resolved.application == candidates[first_file]);
+  FUZZ_CHECK(bool(resolved) == (first_file != candidates.size()));
+  if (resolved) {
+    FUZZ_CHECK(*resolved.value == candidates[first_file]);
   } else {
-    FUZZ_CHECK(resolved.error.rfind(u"exec: \"", 0) == 0);
+    // It names the path as written, and the look-up's answer only when that
+    // was the one made.
+    using enum nvim_here::Failure::Kind;
+    const nvim_here::Failure::Kind kind = resolved.failure.kind;
+    FUZZ_CHECK(resolved.failure.subject == path);
+    FUZZ_CHECK(extensions.empty() ? (kind == look_up_failed || kind == only_a_directory)
+                                  : kind == no_file_found);
+    FUZZ_CHECK(kind != only_a_directory || state_of(path) == 2);
   }
   return 0;
 }

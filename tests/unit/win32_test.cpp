@@ -1,6 +1,8 @@
-// The Windows layer's own answers, checked against what the running system
+// The Windows layer's and the runtime's own answers, checked against what the running system
 // says when asked directly (the Windows build only).
-#include "win32.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/heap.hpp"
+#include "win32/system.hpp"
 
 #include <windows.h>
 
@@ -90,7 +92,7 @@ bool runs_under_wine() {
 
 TEST(FixedReport, SaysWhatAndEndsWithTwo) {
   for (const std::string what : {"out of memory", "heap corruption"}) {
-    EXPECT_EXIT(end_with_fixed_report(what.c_str()), testing::ExitedWithCode(2),
+    EXPECT_EXIT(runtime::end_with_fixed_report(what.c_str()), testing::ExitedWithCode(2),
                 "^panic: " + what + "\n\nraised in the C\\+\\+ runtime: no call stack\n$");
   }
 }
@@ -100,7 +102,7 @@ TEST(FixedReport, MemoryGivenBackToAHeapThatDidNotGiveItIsHeapCorruption) {
   HANDLE other = HeapCreate(0, 0, 0);
   ASSERT_NE(other, nullptr);
   void* block = HeapAlloc(other, 0, 64);
-  EXPECT_EXIT(release(block), testing::ExitedWithCode(2), "^panic: heap corruption\n");
+  EXPECT_EXIT(runtime::release(block), testing::ExitedWithCode(2), "^panic: heap corruption\n");
   HeapFree(other, 0, block);
   HeapDestroy(other);
 }

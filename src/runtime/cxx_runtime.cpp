@@ -10,16 +10,17 @@
 #include <cstddef>
 #include <new>
 
-#include "win32.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/heap.hpp"
 
 namespace {
 
 [[noreturn]] void out_of_memory() {
-  nvim_here::win32::end_with_fixed_report("out of memory");
+  nvim_here::runtime::end_with_fixed_report("out of memory");
 }
 
 void* allocate(std::size_t size) {
-  if (void* memory = nvim_here::win32::allocate(size == 0 ? 1 : size)) return memory;
+  if (void* memory = nvim_here::runtime::allocate(size == 0 ? 1 : size)) return memory;
   out_of_memory();
 }
 
@@ -32,16 +33,16 @@ void* operator new[](std::size_t size) {
   return allocate(size);
 }
 void operator delete(void* memory) noexcept {
-  nvim_here::win32::release(memory);
+  nvim_here::runtime::release(memory);
 }
 void operator delete[](void* memory) noexcept {
-  nvim_here::win32::release(memory);
+  nvim_here::runtime::release(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
-  nvim_here::win32::release(memory);
+  nvim_here::runtime::release(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept {
-  nvim_here::win32::release(memory);
+  nvim_here::runtime::release(memory);
 }
 
 // What the standard library's headers call where they would throw.
@@ -53,22 +54,22 @@ void __throw_bad_array_new_length() {
   out_of_memory();
 }
 void __throw_bad_function_call() {
-  nvim_here::win32::end_with_fixed_report("call of an empty function");
+  nvim_here::runtime::end_with_fixed_report("call of an empty function");
 }
 // A container asked to grow beyond what any memory could hold.
 void __throw_length_error(const char*) {
   out_of_memory();
 }
 void __throw_logic_error(const char*) {
-  nvim_here::win32::end_with_fixed_report("logic error");
+  nvim_here::runtime::end_with_fixed_report("logic error");
 }
 void __throw_out_of_range(const char*) {
-  nvim_here::win32::end_with_fixed_report("position out of range");
+  nvim_here::runtime::end_with_fixed_report("position out of range");
 }
 void __throw_out_of_range_fmt(const char*, ...) {
-  nvim_here::win32::end_with_fixed_report("position out of range");
+  nvim_here::runtime::end_with_fixed_report("position out of range");
 }
 void __throw_invalid_argument(const char*) {
-  nvim_here::win32::end_with_fixed_report("invalid argument");
+  nvim_here::runtime::end_with_fixed_report("invalid argument");
 }
 }  // namespace std

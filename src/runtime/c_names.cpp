@@ -1,9 +1,9 @@
 // What the compiler calls by name without being asked, which the C library
 // and the C runtime's start-up would otherwise give: the byte functions, on
-// top of src/byte_memory.cpp, and __main.
+// top of byte_memory.cpp, and __main.
 #include <cstddef>
 
-#include "byte_memory.hpp"
+#include "runtime/byte_memory.hpp"
 
 extern "C" {
 

@@ -1,8 +1,9 @@
 // What the C runtime's memcpy, memmove, memset, memcmp and strlen do, for
 // the launcher, which has no C runtime: the compiler calls those on its own
 // (for copies of objects and strings, for zeroing, for the length of a
-// literal), and src/runtime.cpp gives it them on top of these. They are built so that the compiler
-// cannot see through their loops and turn them back into calls to themselves.
+// literal), and c_names.cpp gives it them on top of these. They are built so
+// that the compiler cannot see through their loops and turn them back into
+// calls to themselves.
 #pragma once
 
 #include <cstddef>

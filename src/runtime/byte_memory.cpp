@@ -1,4 +1,4 @@
-#include "byte_memory.hpp"
+#include "runtime/byte_memory.hpp"
 
 #include <cstdint>
 

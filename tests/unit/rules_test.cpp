@@ -1,4 +1,7 @@
-#include "launch_rules.hpp"
+#include "rules/command_line.hpp"
+#include "rules/environment.hpp"
+#include "rules/failure.hpp"
+#include "rules/resolution.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,37 +11,16 @@
 namespace nvim_here {
 namespace {
 
-// Shows UTF-16 in failure messages: ASCII as it is, other units as \uXXXX.
-std::string printable(TextView text) {
-  std::string out;
-  for (char16_t unit : text) {
-    if (unit >= 0x20 && unit < 0x7f) {
-      out.push_back(static_cast<char>(unit));
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(unit));
-      out += escaped;
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> printable(const std::vector<Text>& texts) {
-  std::vector<std::string> out;
-  for (const Text& text : texts) out.push_back(printable(text));
-  return out;
-}
-
 // The entries of a finished block, checking its form on the way: each entry
 // ends with one NUL and one more NUL ends the block.
 std::vector<Text> block_entries(const Text& block) {
   EXPECT_GE(block.size(), 2u);
-  EXPECT_EQ(block.substr(block.size() - 2), Text(u"\0\0", 2)) << printable(block);
+  EXPECT_EQ(block.substr(block.size() - 2), Text(u"\0\0", 2)) << testing::PrintToString(block);
   std::vector<Text> entries;
   for (TextView entry : split_environment_block(block)) entries.emplace_back(entry);
   std::size_t total = 1;
   for (const Text& entry : entries) total += entry.size() + 1;
-  EXPECT_EQ(total, block.size()) << "an empty entry inside " << printable(block);
+  EXPECT_EQ(total, block.size()) << "an empty entry inside " << testing::PrintToString(block);
   return entries;
 }
 
@@ -64,8 +46,8 @@ TEST(ExecutableExtensions, PathextIsLowerCasedSplitAndDotted) {
       {u"\u00C9XE", {u".\u00C9xe"}},  // only ASCII letters change case
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(printable(executable_extensions(c.pathext)), printable(c.expected))
-        << printable(c.pathext);
+    EXPECT_EQ(executable_extensions(c.pathext), c.expected)
+        << testing::PrintToString(Text(c.pathext));
   }
 }
 
@@ -81,6 +63,9 @@ TEST(ExecutableExtensions, ListedExtensionIsMatchedIgnoringCase) {
 
 // --- Resolution ----------------------------------------------------------------
 
+// The error code the fake file system gives for a path that is not there.
+constexpr std::uint32_t kNoSuchFile = 2;
+
 // A file system of a few files and directories that records what was asked.
 struct FakeFiles {
   std::set<Text> files;
@@ -88,11 +73,11 @@ struct FakeFiles {
   std::vector<Text> asked;
 
   auto look_up() {
-    return [this](TextView path) -> std::optional<Text> {
+    return [this](TextView path) -> std::optional<NotAFile> {
       asked.emplace_back(path);
       if (files.contains(Text(path))) return std::nullopt;
-      if (directories.contains(Text(path))) return Text(u"is a directory");
-      return Text(u"no such file (from the system)");
+      if (directories.contains(Text(path))) return NotAFile{.is_directory = true};
+      return NotAFile{.error = kNoSuchFile};
     };
   }
 };
@@ -100,9 +85,9 @@ struct FakeFiles {
 TEST(ResolveExecutable, ListedExtensionIsUsedWithoutAskingTheFileSystem) {
   FakeFiles fs;
   const std::vector<Text> list = {u".com", u".exe"};
-  Resolution r = resolve_executable(u"C:\\tools\\nvim.exe", list, fs.look_up());
-  EXPECT_TRUE(r.found);
-  EXPECT_EQ(printable(r.application), "C:\\tools\\nvim.exe");
+  Outcome<Text> r = resolve_executable(u"C:\\tools\\nvim.exe", list, fs.look_up());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r.value, u"C:\\tools\\nvim.exe");
   EXPECT_TRUE(fs.asked.empty());
 }
 
@@ -111,50 +96,74 @@ TEST(ResolveExecutable, CandidatesAreTriedInOrderAndTheFirstFileWins) {
     const char* name;
     std::set<Text> files;
     std::set<Text> directories;
-    const char* application;  // nullptr: nothing found
+    const char16_t* application;  // nullptr: nothing found
     std::vector<Text> asked;
   };
   const Text path = u"C:\\e\\nvim.exe";
   const std::vector<Text> list = {u".com", u".bat", u".cmd"};
   const Case cases[] = {
-      {"the path itself", {path, path + u".bat"}, {}, "C:\\e\\nvim.exe", {path}},
+      {"the path itself", {path, path + u".bat"}, {}, u"C:\\e\\nvim.exe", {path}},
       {"second extension",
        {path + u".bat", path + u".cmd"},
        {},
-       "C:\\e\\nvim.exe.bat",
+       u"C:\\e\\nvim.exe.bat",
        {path, path + u".com", path + u".bat"}},
       {"directories are passed over",
        {path + u".cmd"},
        {path, path + u".com", path + u".bat"},
-       "C:\\e\\nvim.exe.cmd",
+       u"C:\\e\\nvim.exe.cmd",
        {path, path + u".com", path + u".bat", path + u".cmd"}},
       {"nothing there", {}, {}, nullptr, {path, path + u".com", path + u".bat", path + u".cmd"}},
   };
   for (const Case& c : cases) {
     FakeFiles fs{c.files, c.directories, {}};
-    Resolution r = resolve_executable(path, list, fs.look_up());
-    EXPECT_EQ(r.found, c.application != nullptr) << c.name;
-    if (c.application) {
-      EXPECT_EQ(printable(r.application), c.application) << c.name;
+    Outcome<Text> r = resolve_executable(path, list, fs.look_up());
+    EXPECT_EQ(bool(r), c.application != nullptr) << c.name;
+    if (r && c.application) {
+      EXPECT_EQ(*r.value, c.application) << c.name;
     }
-    EXPECT_EQ(printable(fs.asked), printable(c.asked)) << c.name;
+    EXPECT_EQ(fs.asked, c.asked) << c.name;
   }
 }
 
-TEST(ResolveExecutable, NothingFoundNamesTheQuotedPath) {
+TEST(ResolveExecutable, NothingFoundNamesThePathAsWritten) {
   FakeFiles fs;
-  Resolution r = resolve_executable(u"C:\\e\\nvim.exe", std::vector<Text>{u".com"}, fs.look_up());
-  EXPECT_FALSE(r.found);
-  EXPECT_EQ(printable(r.error), "exec: \"C:\\\\e\\\\nvim.exe\": file does not exist");
+  Outcome<Text> r =
+      resolve_executable(u"C:\\e\\nvim.exe", std::vector<Text>{u".com"}, fs.look_up());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.failure.kind, Failure::Kind::no_file_found);
+  EXPECT_EQ(r.failure.subject, u"C:\\e\\nvim.exe");
+  EXPECT_EQ(error_text(r.failure, u""), u"exec: \"C:\\\\e\\\\nvim.exe\": file does not exist");
 }
 
 TEST(ResolveExecutable, WithNoExtensionsTheOneLookUpExplainsTheFailure) {
-  FakeFiles fs;
-  fs.directories = {u"C:\\e\\nvim.exe"};
-  Resolution r = resolve_executable(u"C:\\e\\nvim.exe", std::vector<Text>{}, fs.look_up());
-  EXPECT_FALSE(r.found);
-  EXPECT_EQ(printable(r.error), "exec: \"C:\\\\e\\\\nvim.exe\": is a directory");
-  EXPECT_EQ(fs.asked.size(), 1u);
+  struct Case {
+    const char* name;
+    std::set<Text> directories;
+    Failure::Kind kind;
+    Text text;  // with the system's text "(from the system)"
+  };
+  const Text quoted = u"exec: \"C:\\\\e\\\\nvim.exe\": ";
+  const Case cases[] = {
+      {"a directory",
+       {u"C:\\e\\nvim.exe"},
+       Failure::Kind::only_a_directory,
+       quoted + u"is a directory"},
+      {"nothing there", {}, Failure::Kind::look_up_failed, quoted + u"(from the system)"},
+  };
+  for (const Case& c : cases) {
+    FakeFiles fs;
+    fs.directories = c.directories;
+    Outcome<Text> r = resolve_executable(u"C:\\e\\nvim.exe", std::vector<Text>{}, fs.look_up());
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.failure.kind, c.kind) << c.name;
+    EXPECT_EQ(needs_system_text(r.failure.kind), c.kind == Failure::Kind::look_up_failed);
+    if (c.kind == Failure::Kind::look_up_failed) {
+      EXPECT_EQ(r.failure.code, kNoSuchFile);
+    }
+    EXPECT_EQ(error_text(r.failure, u"(from the system)"), c.text) << c.name;
+    EXPECT_EQ(fs.asked.size(), 1u) << c.name;
+  }
 }
 
 // --- Environment -----------------------------------------------------------------
@@ -178,9 +187,9 @@ TEST(EnvironmentName, LeadingEqualsBelongsToTheName) {
   };
   for (const Case& c : cases) {
     std::optional<TextView> name = environment_name(c.entry);
-    ASSERT_EQ(name.has_value(), c.name.has_value()) << printable(c.entry);
+    ASSERT_EQ(name.has_value(), c.name.has_value()) << testing::PrintToString(Text(c.entry));
     if (name) {
-      EXPECT_EQ(printable(*name), printable(*c.name)) << printable(c.entry);
+      EXPECT_EQ(*name, *c.name) << testing::PrintToString(Text(c.entry));
     }
   }
 }
@@ -212,19 +221,18 @@ TEST(ChildEnvironment, LastEntryOfEachNameSurvivesInInputOrder) {
   for (const Case& c : cases) {
     std::vector<TextView> views(c.input.begin(), c.input.end());
     Text block = child_environment_block(views, ascii_upper, u"C:\\Windows");
-    EXPECT_EQ(printable(block_entries(block)), printable(c.expected)) << c.name;
+    EXPECT_EQ(block_entries(block), c.expected) << c.name;
   }
 }
 
 TEST(ChildEnvironment, MissingSystemRootIsAddedWithTheWindowsDirectory) {
   std::vector<TextView> input = {u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:"};
-  EXPECT_EQ(printable(block_entries(child_environment_block(input, ascii_upper, u"C:\\Windows"))),
-            printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:",
-                                        u"SYSTEMROOT=C:\\Windows"}));
-  // With no directory from the system the entry is still there, empty.
   EXPECT_EQ(
-      printable(block_entries(child_environment_block(input, ascii_upper, u""))),
-      printable(std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT="}));
+      block_entries(child_environment_block(input, ascii_upper, u"C:\\Windows")),
+      (std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT=C:\\Windows"}));
+  // With no directory from the system the entry is still there, empty.
+  EXPECT_EQ(block_entries(child_environment_block(input, ascii_upper, u"")),
+            (std::vector<Text>{u"A=1", u"SYSTEMROOTX=no", u"SYSTEMDRIVE=C:", u"SYSTEMROOT="}));
   EXPECT_EQ(child_environment_block({}, ascii_upper, u"C:\\W"), Text(u"SYSTEMROOT=C:\\W\0\0", 17));
 }
 
@@ -248,8 +256,8 @@ TEST(ChildEnvironment, TheFoldDecidesWhichNamesAreTheSame) {
   };
   std::vector<TextView> input = {u"\u00E9t\u00E9=summer", u"\u00C9T\u00C9=SUMMER",
                                  u"SYSTEMROOT=C:\\W"};
-  EXPECT_EQ(printable(block_entries(child_environment_block(input, fold_latin, u""))),
-            printable(std::vector<Text>{u"\u00C9T\u00C9=SUMMER", u"SYSTEMROOT=C:\\W"}));
+  EXPECT_EQ(block_entries(child_environment_block(input, fold_latin, u"")),
+            (std::vector<Text>{u"\u00C9T\u00C9=SUMMER", u"SYSTEMROOT=C:\\W"}));
   EXPECT_EQ(block_entries(child_environment_block(input, ascii_upper, u"")).size(), 3u);
 }
 
@@ -268,72 +276,107 @@ TEST(SplitEnvironmentBlock, StopsAtTheEmptyString) {
 
 TEST(CommandLine, PlainArgumentsAreJoinedAsTheyStand) {
   const Text args[] = {u"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe", u"."};
-  EXPECT_EQ(printable(command_line(args)), "C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe .");
+  EXPECT_EQ(command_line(args), u"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe .");
 }
 
 TEST(CommandLine, QuotingIsWhatArgumentParsingUndoes) {
   struct Case {
     const char16_t* argument;
-    const char* expected;
+    const char16_t* expected;
   };
   const Case cases[] = {
-      {u"C:\\Program Files\\Neovim\\bin\\nvim.exe", "\"C:\\Program Files\\Neovim\\bin\\nvim.exe\""},
-      {u"tab\there", "\"tab\\u0009here\""},
-      {u"", "\"\""},
-      {u"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {u"a\\\\\"b c", "\"a\\\\\\\\\\\"b c\""},  // two backslashes and a quote: 5 and the quote
-      {u"dir with space\\", "\"dir with space\\\\\""},  // doubled before the closing quote
-      {u"back\\slash", "back\\slash"},                  // unquoted: left alone
+      {u"C:\\Program Files\\Neovim\\bin\\nvim.exe",
+       u"\"C:\\Program Files\\Neovim\\bin\\nvim.exe\""},
+      {u"tab\there", u"\"tab\there\""},
+      {u"", u"\"\""},
+      {u"say \"hi\"", u"\"say \\\"hi\\\"\""},
+      {u"a\\\\\"b c", u"\"a\\\\\\\\\\\"b c\""},  // two backslashes and a quote: 5 and the quote
+      {u"dir with space\\", u"\"dir with space\\\\\""},  // doubled before the closing quote
+      {u"back\\slash", u"back\\slash"},                  // unquoted: left alone
   };
   for (const Case& c : cases) {
     const Text args[] = {c.argument, u"."};
-    EXPECT_EQ(printable(command_line(args)), std::string(c.expected) + " .")
-        << printable(c.argument);
+    EXPECT_EQ(command_line(args), Text(c.expected) + u" .")
+        << testing::PrintToString(Text(c.argument));
   }
 }
 
 // --- Failure texts ---------------------------------------------------------------
 
 TEST(FailureTexts, ExitStatusIsDecimalUpTo65535ThenHexadecimal) {
-  const std::map<std::uint32_t, std::string> cases = {
-      {1, "exit status 1"},
-      {255, "exit status 255"},
-      {65535, "exit status 65535"},
-      {65536, "exit status 0x10000"},
-      {0xC0000005, "exit status 0xc0000005"},
-      {0xFFFFFFFF, "exit status 0xffffffff"},
+  const std::map<std::uint32_t, Text> cases = {
+      {1, u"exit status 1"},
+      {255, u"exit status 255"},
+      {65535, u"exit status 65535"},
+      {65536, u"exit status 0x10000"},
+      {0xC0000005, u"exit status 0xc0000005"},
+      {0xFFFFFFFF, u"exit status 0xffffffff"},
   };
-  for (const auto& [code, text] : cases) EXPECT_EQ(printable(exit_status_text(code)), text);
+  for (const auto& [code, text] : cases) EXPECT_EQ(exit_status_text(code), text);
 }
 
 TEST(FailureTexts, EachHasItsFixedForm) {
-  EXPECT_EQ(printable(quoted_path(u"C:\\a b\\\"q\"")), "\"C:\\\\a b\\\\\\\"q\\\"\"");
-  EXPECT_EQ(printable(not_found_text(u"C:\\x.exe", u"file does not exist")),
-            "exec: \"C:\\\\x.exe\": file does not exist");
-  EXPECT_EQ(printable(start_failed_text(u"C:\\x.exe", u"File not found.")),
-            "fork/exec C:\\x.exe: File not found.");
-  EXPECT_EQ(printable(operation_failed_text(u"WaitForSingleObject", u"Access denied.")),
-            "WaitForSingleObject: Access denied.");
-  EXPECT_EQ(printable(unknown_error_text(4294967295u)), "winapi error #4294967295");
+  EXPECT_EQ(quoted_path(u"C:\\a b\\\"q\""), u"\"C:\\\\a b\\\\\\\"q\\\"\"");
+  EXPECT_EQ(not_found_text(u"C:\\x.exe", u"file does not exist"),
+            u"exec: \"C:\\\\x.exe\": file does not exist");
+  EXPECT_EQ(start_failed_text(u"C:\\x.exe", u"File not found."),
+            u"fork/exec C:\\x.exe: File not found.");
+  EXPECT_EQ(operation_failed_text(u"WaitForSingleObject", u"Access denied."),
+            u"WaitForSingleObject: Access denied.");
+  EXPECT_EQ(unknown_error_text(4294967295u), u"winapi error #4294967295");
+}
+
+TEST(FailureTexts, EachKindOfFailureIsWordedAsItsText) {
+  using enum Failure::Kind;
+  struct Case {
+    Failure failure;
+    bool needs_system_text;
+    Text text;  // with the system's text "Access denied."
+  };
+  const Case cases[] = {
+      {{.kind = editor_failed, .code = 65536}, false, u"exit status 0x10000"},
+      {{.kind = no_file_found, .subject = u"C:\\x.exe"},
+       false,
+       u"exec: \"C:\\\\x.exe\": file does not exist"},
+      {{.kind = look_up_failed, .code = 5, .subject = u"C:\\x.exe"},
+       true,
+       u"exec: \"C:\\\\x.exe\": Access denied."},
+      {{.kind = only_a_directory, .subject = u"C:\\x.exe"},
+       false,
+       u"exec: \"C:\\\\x.exe\": is a directory"},
+      {{.kind = start_failed, .code = 5, .subject = u"C:\\x.exe"},
+       true,
+       u"fork/exec C:\\x.exe: Access denied."},
+      {{.kind = wait_failed, .code = 5}, true, u"WaitForSingleObject: Access denied."},
+      {{.kind = exit_code_unread, .code = 5}, true, u"GetExitCodeProcess: Access denied."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(needs_system_text(c.failure.kind), c.needs_system_text)
+        << testing::PrintToString(c.text);
+    EXPECT_EQ(error_text(c.failure, u"Access denied."), c.text);
+  }
 }
 
 TEST(FailureTexts, SystemMessagesLoseTheirLineEndsOnly) {
-  EXPECT_EQ(printable(trim_line_ends(u"The file was not found.\r\n")), "The file was not found.");
-  EXPECT_EQ(printable(trim_line_ends(u"two\r\nlines\n\r\n")), "two\\u000d\\u000alines");
-  EXPECT_EQ(printable(trim_line_ends(u" spaced \r\n")), " spaced ");
-  EXPECT_EQ(printable(trim_line_ends(u"\r\n")), "");
+  EXPECT_EQ(trim_line_ends(u"The file was not found.\r\n"), u"The file was not found.");
+  EXPECT_EQ(trim_line_ends(u"two\r\nlines\n\r\n"), u"two\r\nlines");
+  EXPECT_EQ(trim_line_ends(u" spaced \r\n"), u" spaced ");
+  EXPECT_EQ(trim_line_ends(u"\r\n"), u"");
 }
 
 // --- The report ------------------------------------------------------------------
 
 TEST(FailureReport, PanicLineThenAnEmptyLineThenWhereThenTheCallStack) {
-  Text report = report_heading(u"exit status 1", u"main", u"/home/build/src/main.cpp", 42);
+  Failure failure{.kind = Failure::Kind::editor_failed,
+                  .code = 1,
+                  .where = {.function = "main", .file = "/home/build/src/main.cpp", .line = 42}};
+  Text report = report_heading(failure, u"");
   report += stack_frame_line(u"nvim-here.exe", 0x1a2b);
   report += stack_frame_line(u"KERNEL32.dll", 0x17034);
-  EXPECT_EQ(printable(report),
-            "panic: exit status 1\\u000a\\u000a"
-            "raised in main\\u000a\\u0009at main.cpp:42\\u000acall stack:\\u000a"
-            "\\u0009nvim-here.exe+0x1a2b\\u000a\\u0009KERNEL32.dll+0x17034\\u000a");
+  EXPECT_EQ(report,
+            u"panic: exit status 1\n\n"
+            u"raised in main\n\tat main.cpp:42\ncall stack:\n"
+            u"\tnvim-here.exe+0x1a2b\n\tKERNEL32.dll+0x17034\n");
   EXPECT_EQ(file_base_name(u"C:\\src\\win32.cpp"), u"win32.cpp");
   EXPECT_EQ(file_base_name(u"main.cpp"), u"main.cpp");
 }

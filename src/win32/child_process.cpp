@@ -1,0 +1,150 @@
+#include "win32/child_process.hpp"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "win32/report.hpp"
+#include "win32/wide.hpp"
+
+namespace nvim_here::win32 {
+namespace {
+
+// The values the launcher's behaviour is defined by; spelled out so that a
+// header that defines them differently cannot change what the child gets.
+constexpr DWORD kCreationFlags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+static_assert(kCreationFlags == 0x80400);
+static_assert(PROC_THREAD_ATTRIBUTE_HANDLE_LIST == 0x20002);
+static_assert(STARTF_USESTDHANDLES == 0x100);
+static_assert(INFINITE == 0xffffffff);
+
+// The attribute list that tells CreateProcessW which handles to pass on.
+class HandleListAttribute {
+ public:
+  bool initialize() {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_ = std::make_unique<unsigned char[]>(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+    list_ = list;
+    return true;
+  }
+  // The list refers to `handles` until it is deleted: they must outlive it.
+  bool set(HANDLE* handles, std::size_t count) {
+    return UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                     count * sizeof(HANDLE), nullptr, nullptr) != 0;
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+  HandleListAttribute() = default;
+  HandleListAttribute(const HandleListAttribute&) = delete;
+  HandleListAttribute& operator=(const HandleListAttribute&) = delete;
+  ~HandleListAttribute() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+
+ private:
+  std::unique_ptr<unsigned char[]> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;  // set once initialised
+};
+
+// What the child writes to in place of a standard handle this process lacks:
+// the console when there is one, so that the editor still shows, else NUL.
+FileHandle substitute_output() {
+  // Console queries on the handle need read access as well as write access.
+  FileHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+  if (console.valid()) return console;
+  return FileHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+}
+
+// An inheritable copy of `source`. The original is this process's to keep:
+// a standard handle is only lent to the child, never given away or closed.
+Handle inheritable_copy(HANDLE source) {
+  HANDLE copy = nullptr;
+  HANDLE self = GetCurrentProcess();
+  if (!DuplicateHandle(self, source, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return Handle();
+  return Handle(copy);
+}
+
+// Creates the child and gives its process handle; or no handle, and in
+// `error` the error code of the step that failed.
+Handle create_process(const ChildCommand& command, DWORD& error) {
+  auto failed = [&error] {
+    error = GetLastError();
+    return Handle();
+  };
+
+  // The handles below live until this function returns: the attribute list
+  // refers to them, and CreateProcessW must find them open.
+  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  if (!input.valid()) return failed();
+
+  FileHandle substitutes[2];
+  HANDLE outputs[2] = {command.outputs.output, command.outputs.error};
+  for (int i = 0; i < 2; ++i) {
+    if (outputs[i] != nullptr) continue;
+    substitutes[i] = substitute_output();
+    if (!substitutes[i].valid()) return failed();
+    outputs[i] = substitutes[i].get();
+  }
+
+  // Inheritance is limited to a list, and a list may hold only inheritable
+  // handles and none twice; standard output and error are often one handle.
+  // Private inheritable copies satisfy both without touching the originals.
+  Handle inherited[3] = {inheritable_copy(input.get()), inheritable_copy(outputs[0]),
+                         inheritable_copy(outputs[1])};
+  for (const Handle& copy : inherited) {
+    if (!copy.valid()) return failed();
+  }
+  HANDLE handle_list[3] = {inherited[0].get(), inherited[1].get(), inherited[2].get()};
+
+  HandleListAttribute attributes;
+  if (!attributes.initialize() || !attributes.set(handle_list, 3)) return failed();
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handle_list[0];
+  startup.StartupInfo.hStdOutput = handle_list[1];
+  startup.StartupInfo.hStdError = handle_list[2];
+  startup.lpAttributeList = attributes.get();
+
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(wide(command.application),
+                      reinterpret_cast<wchar_t*>(command.command_line.data()), nullptr, nullptr,
+                      TRUE, kCreationFlags, const_cast<wchar_t*>(wide(command.environment)),
+                      nullptr, &startup.StartupInfo, &created)) {
+    return failed();
+  }
+  CloseHandle(created.hThread);
+  return Handle(created.hProcess);
+}
+
+}  // namespace
+
+Outcome<Handle> start_child(const ChildCommand& command) {
+  DWORD error = ERROR_SUCCESS;
+  Handle process = create_process(command, error);
+  if (!process.valid()) {
+    return raise(Failure::Kind::start_failed, error, command.application);
+  }
+  return process;
+}
+
+Outcome<std::uint32_t> wait_for_exit_code(Handle process) {
+  if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
+    return raise(Failure::Kind::wait_failed, GetLastError());
+  }
+  DWORD exit_code = 0;
+  if (!GetExitCodeProcess(process.get(), &exit_code)) {
+    return raise(Failure::Kind::exit_code_unread, GetLastError());
+  }
+  return static_cast<std::uint32_t>(exit_code);
+}
+
+}  // namespace nvim_here::win32
