@@ -6,8 +6,8 @@ function(nvim_here_check_editor_path path)
   set(unc_absolute "^[\\/][\\/][^\\/]+[\\/][^\\/]+[\\/]")
   if(NOT (path MATCHES "${drive_absolute}" OR path MATCHES "${unc_absolute}"))
     message(FATAL_ERROR
-      "NVIM_HERE_EDITOR must be an absolute Windows path such as "
-      "C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe, not '${path}'")
+      "NVIM_HERE_EDITOR must be an absolute Windows path (C:\\..., C:/... or "
+      "\\\\server\\share\\...), not '${path}'")
   endif()
   if(path MATCHES "[\\/]$")
     message(FATAL_ERROR "NVIM_HERE_EDITOR must name a file, not a directory: '${path}'")
@@ -21,7 +21,8 @@ function(nvim_here_check_editor_path path)
   endif()
 endfunction()
 
-# Writes a header that holds `path` as the UTF-16 literal kEditorPath.
+# Writes a header that holds `path` as the UTF-16 literal kEditorPath, and
+# for C as the wide literal NVIM_HERE_EDITOR_PATH.
 function(nvim_here_editor_header path directory)
   nvim_here_check_editor_path("${path}")
   string(REPLACE "\\" "\\\\" NVIM_HERE_EDITOR_LITERAL "${path}")
@@ -29,6 +30,9 @@ function(nvim_here_editor_header path directory)
 "// Generated from NVIM_HERE_EDITOR when the launcher is configured.
 #pragma once
 
+#define NVIM_HERE_EDITOR_PATH L\"@NVIM_HERE_EDITOR_LITERAL@\"
+#ifdef __cplusplus
 inline constexpr char16_t kEditorPath[] = u\"@NVIM_HERE_EDITOR_LITERAL@\";
+#endif
 " @ONLY)
 endfunction()

@@ -19,20 +19,15 @@ if(NOT NVIM_HERE_WINE OR NOT NVIM_HERE_WINESERVER)
 endif()
 
 set(NVIM_HERE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+# The editor's path goes into the runner in single quotes.
+string(REPLACE "'" "'\\''" NVIM_HERE_EDITOR_QUOTED "${NVIM_HERE_EDITOR}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${CMAKE_BINARY_DIR}/wine-run" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run")
 
-# Tests that run under Wine need the prefix made and its server running;
-# `files` are pairs of a file and the place under C:\ to copy it to.
-function(nvim_here_wine_fixture)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "FILES")
-  add_test(NAME wine_prefix
-           COMMAND sh "${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh" "${NVIM_HERE_WINE_PREFIX}"
-                   "${NVIM_HERE_WINE}" "${NVIM_HERE_WINESERVER}" ${arg_FILES})
-  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
-  add_test(NAME wine_stop COMMAND "${NVIM_HERE_WINESERVER}" -k)
-  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine
-                       ENVIRONMENT "WINEPREFIX=${NVIM_HERE_WINE_PREFIX}")
-endfunction()
+# Tests that run under Wine need the prefix made and its server running.
+add_test(NAME wine_prefix COMMAND "${CMAKE_BINARY_DIR}/wine-run" --boot)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+add_test(NAME wine_stop COMMAND "${CMAKE_BINARY_DIR}/wine-run" --stop)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)

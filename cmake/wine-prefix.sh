@@ -1,7 +1,7 @@
 #!/bin/sh
-# Makes a Wine prefix ready for tests: created once, its server running, and
-# the given files copied into its C: drive.
-#   wine-prefix.sh PREFIX WINE WINESERVER [FILE PLACE-UNDER-C]...
+# Makes a Wine prefix ready: created once, its server running, and each
+# given file copied to its place, an absolute Windows path.
+#   wine-prefix.sh PREFIX WINE WINESERVER [FILE WINDOWS-PATH]...
 set -eu
 prefix=$1 wine=$2 wineserver=$3
 shift 3
@@ -21,7 +21,9 @@ else
   "$wine" wineboot </dev/null >/dev/null 2>&1
 fi
 while [ $# -ge 2 ]; do
-  place=$prefix/drive_c/$2
+  # C:\tools\nvim.exe lives at dosdevices/c:/tools/nvim.exe in the prefix.
+  drive=$(printf '%s' "$2" | cut -c1 | tr 'A-Z' 'a-z')
+  place=$prefix/dosdevices/$drive:$(printf '%s' "$2" | cut -c3- | tr '\\' '/')
   mkdir -p "$(dirname "$place")"
   cp "$1" "$place"
   shift 2

@@ -3,9 +3,12 @@
    passes on its exit code. Nothing else. */
 #include <windows.h>
 
+#include "editor_path.hpp"
+
 __declspec(noreturn) void bare_entry(void) {
-  wchar_t application[] = L"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe";
-  wchar_t command_line[] = L"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe .";
+  wchar_t application[] = NVIM_HERE_EDITOR_PATH;
+  /* Unquoted: the floor is timed with a path without spaces. */
+  wchar_t command_line[] = NVIM_HERE_EDITOR_PATH L" .";
   STARTUPINFOW startup = {.cb = sizeof(startup)};
   PROCESS_INFORMATION process;
   DWORD exit_code = 2;

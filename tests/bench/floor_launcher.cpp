@@ -2,9 +2,12 @@
 // with inherited handles, wait for it, pass on its exit code. Nothing else.
 #include <windows.h>
 
+#include "editor_path.hpp"
+
 int main() {
-  wchar_t application[] = L"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe";
-  wchar_t command_line[] = L"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe .";
+  wchar_t application[] = NVIM_HERE_EDITOR_PATH;
+  // Unquoted: the floor is timed with a path without spaces.
+  wchar_t command_line[] = NVIM_HERE_EDITOR_PATH L" .";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};

@@ -1,7 +1,11 @@
 """Times the launchers under Wine and measures what they hold while the editor
 runs; called by scripts/bench, which builds everything and makes the prefix.
 
-  measure.py OUT WINE RUNS
+  measure.py OUT RUNNER EDITOR EDITOR-PLACE RUNS
+
+RUNNER is the build's Wine runner (build/windows/wine-run), which every
+command goes through alike; EDITOR is the editor's Windows path and
+EDITOR-PLACE where it lies in the prefix.
 
 The timed commands take turns, one run each per round and in an order that
 moves on every round, so that Wine's drift over minutes touches them all
@@ -15,13 +19,12 @@ import subprocess
 import sys
 import time
 
-out, wine, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-prefix = os.environ["WINEPREFIX"]
-drive_c = os.path.join(prefix, "drive_c")
-editor = os.path.join(drive_c, "tools/neovim/nvim-win64/bin/nvim.exe")
+out, wine, editor_path, editor = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+runs = int(sys.argv[5])
+drive_c = os.path.join(os.environ["NVIM_HERE_WINE_PREFIX"], "drive_c")
 
 COMMANDS = {
-    "editor": [wine, "C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe", "."],
+    "editor": [wine, editor_path, "."],
     "nvim-here": [wine, "C:\\nvim-here.exe"],
     "bare floor": [wine, "C:\\bare-floor-launcher.exe"],
     "C-runtime floor": [wine, "C:\\floor-launcher.exe"],

@@ -4,9 +4,13 @@
 # starts a process whose directory it cannot open in C:\windows); the
 # launcher must either end well, with the editor run, or end with its report
 # and exit status 2 — never crash or hang.
-#   deep_directory.sh WINE-RUN LAUNCHER PREFIX
+# The stand-in editor is put where the launcher, built for this case alone,
+# looks for its editor.
+#   deep_directory.sh WINE-RUN LAUNCHER STAND-IN PREFIX
 set -eu
-wine_run=$1 launcher=$2 prefix=$3
+wine_run=$1 launcher=$2 stand_in=$3 prefix=$4
+mkdir -p "$prefix/drive_c/nvim-here-tests/deep"
+cp "$stand_in" "$prefix/drive_c/nvim-here-tests/deep/nvim.exe"
 deep=$prefix/drive_c/nvim-here-deep
 while [ ${#deep} -lt $((${#prefix} + 320)) ]; do
   deep=$deep/a-rather-long-directory-name-é
@@ -17,7 +21,7 @@ status=0
 "$wine_run" "$launcher" >stdout.txt 2>stderr.txt </dev/null || status=$?
 case $status in
   0)
-    grep -q '^cmdline=C:\\\\tools\\\\neovim\\\\nvim-win64\\\\bin\\\\nvim.exe \.\r\?$' stdout.txt ||
+    grep -q '^cmdline=C:\\\\nvim-here-tests\\\\deep\\\\nvim.exe \.\r\?$' stdout.txt ||
       { echo "the editor did not run:"; cat stdout.txt; exit 1; }
     echo "ended well; the editor ran in $(grep '^cwd=' stdout.txt)"
     ;;

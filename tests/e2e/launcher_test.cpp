@@ -1,7 +1,5 @@
-// End-to-end cases: each starts a built launcher under Wine, exactly as a
-// Windows program would, and reads what the stand-in editor it started
-// received. Expected error texts come from the running system, never from a
-// fixed sentence.
+// End-to-end cases: each starts a built launcher exactly as a Windows
+// program would, and reads what the stand-in editor it started received.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,380 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "built_programs.hpp"
+#include "editor_path.hpp"
+#include "harness.hpp"
 #include "report_text.hpp"
 
 namespace {
-
-constexpr wchar_t kEditor[] = L"C:\\tools\\neovim\\nvim-win64\\bin\\nvim.exe";
-constexpr wchar_t kMissingEditor[] = L"C:\\nvim-here-tests\\missing\\nvim.exe";
-// The missing editor's path as failure texts quote it.
-const std::string kMissingQuoted = "\"C:\\\\nvim-here-tests\\\\missing\\\\nvim.exe\"";
-constexpr wchar_t kBareEditor[] = L"C:\\nvim-here-tests\\bare\\editor";
-constexpr wchar_t kSpacedEditor[] =
-    L"C:\\nvim-here tests\\\u00DCn\u00EFc\u00F6d\u00E9 dir\\nvim.exe";
-// Never there either, and beyond what any one ANSI code page holds.
-constexpr wchar_t kMissingLettersEditor[] =
-    L"C:\\nvim-here-tests\\\u00FCber-\u00E9t\u00E9-\u0436\u0443\u043A\\nvim.exe";
-// A text file, in place of a program.
-constexpr wchar_t kNotAProgramEditor[] = L"C:\\nvim-here-tests\\not-a-program\\nvim.exe";
-constexpr DWORD kTimeoutMs = 60'000;
-
-// Text as the launcher writes it to a file: UTF-8.
-std::string utf8(std::wstring_view text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string bytes(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                      nullptr, nullptr);
-  return bytes;
-}
-
-std::wstring utf16(const std::string& text) {
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring units(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), units.data(), size);
-  return units;
-}
-
-constexpr DWORD kUsEnglish = 0x409;
-constexpr DWORD kDefaultLanguage = 0;
-
-// The system's text for an error code in `language`, or empty when it has
-// none, in UTF-8 and without the line break at its end.
-std::string text_in_language(DWORD code, DWORD language) {
-  wchar_t message[300];
-  const DWORD flags =
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD length = FormatMessageW(flags, nullptr, code, language, message, 300, nullptr);
-  while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n')) --length;
-  return utf8(std::wstring_view(message, length));
-}
-
-// The system's text for an error code as a report should carry it: in US
-// English where the system has that, else in its own language.
-std::string system_text(DWORD code) {
-  for (DWORD language : {kUsEnglish, kDefaultLanguage}) {
-    std::string text = text_in_language(code, language);
-    if (!text.empty()) return text;
-  }
-  return "winapi error #" + std::to_string(code);
-}
-
-// Whether CTest asked for the cases that need a particular system.
-bool is_set(const wchar_t* variable) {
-  wchar_t value[8];
-  return GetEnvironmentVariableW(variable, value, 8) > 0;
-}
-
-// A directory of the test's own, under the temporary directory. CTest runs
-// these cases more than once at the same time (on a console, in another
-// language), so each of those runs has directories of its own.
-std::wstring scratch_directory() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")    ? L"-console"
-                       : is_set(L"NVIM_HERE_OTHER_LANGUAGE") ? L"-other-language"
-                                                             : L"";
-  std::wstring directory = std::wstring(temp) + L"nvim-here-e2e" + run;
-  CreateDirectoryW(directory.c_str(), nullptr);
-  directory += L"\\" + std::wstring(name.begin(), name.end());
-  CreateDirectoryW(directory.c_str(), nullptr);
-  return directory;
-}
-
-HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string file_contents(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string contents;
-  char buffer[65536];
-  DWORD count = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    contents.append(buffer, count);
-  }
-  CloseHandle(file);
-  return contents;
-}
-
-void write_file(const std::wstring& path, const std::string& contents) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-std::vector<std::wstring> own_environment() {
-  std::vector<std::wstring> entries;
-  wchar_t* block = GetEnvironmentStringsW();
-  for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
-    entries.emplace_back(entry);
-  }
-  FreeEnvironmentStringsW(block);
-  return entries;
-}
-
-struct Launch {
-  std::wstring program = launcher(L"nvim-here.exe");
-  std::wstring arguments;  // after the program's name
-  // The exact environment; when unset, this process's own plus `extra`.
-  std::optional<std::vector<std::wstring>> environment;
-  std::vector<std::wstring> extra;
-  std::string input;
-  std::wstring directory;  // empty: the scratch directory
-  bool without_output_handles = false;
-  bool one_output_handle = false;  // standard error is standard output, as after 2>&1
-  HANDLE output_value = nullptr;   // given as standard output in place of a file
-  DWORD creation_flags = 0;
-};
-
-struct Ran {
-  DWORD process_id = 0;  // the launcher's
-  DWORD exit_code = 0;
-  std::string out;
-  std::string err;
-  std::wstring directory;
-  bool started = true;
-  DWORD start_error = ERROR_SUCCESS;  // when this test could not start it
-};
-
-// Starts `launch` once with files for its standard streams (or
-// `error_handle` as its standard error), inheriting every inheritable handle
-// of this process, and waits for it.
-Ran run_once(const Launch& launch, HANDLE error_handle) {
-  Ran ran;
-  ran.directory = launch.directory.empty() ? scratch_directory() : launch.directory;
-  const std::wstring scratch = scratch_directory();
-  write_file(scratch + L"\\stdin.txt", launch.input);
-  HANDLE input = inheritable_file(scratch + L"\\stdin.txt", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = inheritable_file(scratch + L"\\stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE err = inheritable_file(scratch + L"\\stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
-
-  std::vector<std::wstring> entries = launch.environment.value_or(own_environment());
-  if (!launch.environment) entries.insert(entries.end(), launch.extra.begin(), launch.extra.end());
-  std::wstring block;
-  for (const std::wstring& entry : entries) block += entry + L'\0';
-  block += L'\0';
-  if (entries.empty()) block += L'\0';
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = launch.without_output_handles    ? INVALID_HANDLE_VALUE
-                       : launch.output_value != nullptr ? launch.output_value
-                                                        : out;
-  HANDLE error_out = error_handle ? error_handle : launch.one_output_handle ? out : err;
-  startup.hStdError = launch.without_output_handles ? nullptr : error_out;
-  std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
-  PROCESS_INFORMATION process{};
-  ran.started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                               CREATE_UNICODE_ENVIRONMENT | launch.creation_flags, block.data(),
-                               ran.directory.c_str(), &startup, &process);
-  ran.start_error = ran.started ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(input);
-  CloseHandle(out);
-  CloseHandle(err);
-  if (!ran.started) return ran;
-  ran.process_id = process.dwProcessId;
-  if (WaitForSingleObject(process.hProcess, kTimeoutMs) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the launcher did not end within " << kTimeoutMs << " ms";
-  }
-  GetExitCodeProcess(process.hProcess, &ran.exit_code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  ran.out = file_contents(scratch + L"\\stdout.txt");
-  ran.err = file_contents(scratch + L"\\stderr.txt");
-  return ran;
-}
-
-// Whether the launcher's report, on either stream, says that its own start
-// of the editor failed with the system's text for `code`.
-bool launcher_could_not_start_because(const Ran& ran, DWORD code) {
-  const std::string ending = ": " + system_text(code) + "\n";
-  for (const std::string* stream : {&ran.err, &ran.out}) {
-    const std::size_t start = stream->find("panic: fork/exec ");
-    if (start == std::string::npos) continue;
-    const std::size_t end = stream->find('\n', start);
-    if (end == std::string::npos) continue;
-    const std::string first_line = stream->substr(start, end + 1 - start);
-    if (first_line.size() >= ending.size() &&
-        first_line.compare(first_line.size() - ending.size(), ending.size(), ending) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Wine's process creation fails now and then with ERROR_INTERNAL_ERROR, for
-// any caller and no fault of its: the new process ended before it had
-// started, because it could not map a page that Wine keeps at a fixed
-// address ("failed to map the shared user data") where the kernel had put
-// something else. Where this test's own start of the launcher failed so,
-// the launch is made again, up to twice; where the launcher reports that its
-// start of the editor failed so, once. Each retry is said in the test's
-// output; every other outcome stands as it came, on the first try.
-// The cases that needed a retry, one entry a retry. A few are Wine's bad
-// luck; more say that the launcher fails now and then, which no single case
-// would show.
-std::vector<std::string> retried_cases;
-constexpr std::size_t kRetriesAllowed = 3;
-
-class RetryCount : public testing::Environment {
- public:
-  void TearDown() override {
-    std::string cases;
-    for (const std::string& name : retried_cases) cases += " " + name;
-    std::printf("[ RETRIES  ] %zu:%s\n", retried_cases.size(), cases.c_str());
-    EXPECT_LE(retried_cases.size(), kRetriesAllowed) << "launches made again:" << cases;
-  }
-};
-testing::Environment* const retry_count = testing::AddGlobalTestEnvironment(new RetryCount);
-
-Ran run_with_error_handle(const Launch& launch, HANDLE error_handle) {
-  int own_retries = 2;
-  int launcher_retries = 1;
-  for (;;) {
-    Ran ran = run_once(launch, error_handle);
-    const char* why = nullptr;
-    if (!ran.started && ran.start_error == ERROR_INTERNAL_ERROR && own_retries-- > 0) {
-      why = "this test could not start the launcher";
-    } else if (ran.started && launcher_could_not_start_because(ran, ERROR_INTERNAL_ERROR) &&
-               launcher_retries-- > 0) {
-      why = "the launcher could not start the editor";
-    }
-    if (why == nullptr) {
-      EXPECT_TRUE(ran.started) << "could not start the launcher: error " << ran.start_error;
-      return ran;
-    }
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    retried_cases.push_back(std::string(info->test_suite_name()) + "." + info->name());
-    std::printf("[ RETRY    ] %s: error %u, Wine's internal error; launching again\n", why,
-                static_cast<unsigned>(ERROR_INTERNAL_ERROR));
-    std::fflush(stdout);
-  }
-}
-
-Ran run(const Launch& launch) {
-  return run_with_error_handle(launch, nullptr);
-}
-
-// The stand-in's report: every value of each key, in order.
-std::map<std::string, std::vector<std::string>> parse_report(const std::string& text) {
-  std::map<std::string, std::vector<std::string>> report;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      report[line.substr(0, equals)].push_back(line.substr(equals + 1));
-    start = end + 1;
-  }
-  return report;
-}
-
-std::string one(const std::map<std::string, std::vector<std::string>>& report,
-                const std::string& key) {
-  auto found = report.find(key);
-  if (found == report.end() || found->second.size() != 1) {
-    ADD_FAILURE() << "the report has no single " << key;
-    return {};
-  }
-  return found->second.front();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// Whether `line` is "\tat FILE.cpp:LINE", where the failure was raised.
-bool is_raise_site(const std::string& line) {
-  const std::string prefix = "\tat ";
-  const std::size_t colon = line.rfind(".cpp:");
-  if (line.rfind(prefix, 0) != 0 || colon == std::string::npos || colon == prefix.size()) {
-    return false;
-  }
-  const std::string file = line.substr(prefix.size(), colon - prefix.size());
-  const std::string number = line.substr(colon + 5);
-  auto is_name_char = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  };
-  auto is_digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-  return std::all_of(file.begin(), file.end(), is_name_char) && !number.empty() &&
-         std::all_of(number.begin(), number.end(), is_digit);
-}
-
-// Checks the whole failure report, which says it was raised in the function
-// `raised_in`, and gives its first line.
-std::string panic_line(const Ran& ran, const std::string& raised_in) {
-  EXPECT_EQ(ran.exit_code, 2u);
-  std::vector<std::string> lines = lines_of(ran.err);
-  EXPECT_GE(lines.size(), 4u) << ran.err;
-  if (lines.size() < 4) return ran.err;
-  EXPECT_EQ(lines[1], "") << ran.err;
-  EXPECT_EQ(lines[2], "raised in " + raised_in) << ran.err;
-  EXPECT_TRUE(is_raise_site(lines[3])) << escaped(std::wstring(lines[3].begin(), lines[3].end()));
-  EXPECT_NE(ran.err.find("call stack:\n\t"), std::string::npos) << ran.err;
-  EXPECT_EQ(ran.err.find('\r'), std::string::npos) << "the report's lines end with LF alone";
-  EXPECT_EQ(ran.err.find('\0'), std::string::npos) << "a NUL in the report";
-  const bool ends_with_one_line_feed =
-      ran.err.size() >= 2 && ran.err.back() == '\n' && ran.err[ran.err.size() - 2] != '\n';
-  EXPECT_TRUE(ends_with_one_line_feed) << "the report ends with one line feed";
-  return lines[0];
-}
-
-// Environment entries that Wine adds to, or moves within, the environment of
-// every process it starts; what the launcher does with SYSTEMROOT is for the
-// unit tests to show.
-bool added_by_wine(const std::string& entry) {
-  std::string upper = entry.substr(0, entry.find('=', 1));
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.rfind("WINE", 0) == 0 || upper == "SYSTEMDRIVE" || upper == "SYSTEMROOT";
-}
-
-std::vector<std::string> environment_seen(
-    const std::map<std::string, std::vector<std::string>>& r) {
-  std::vector<std::string> seen;
-  auto found = r.find("env");
-  if (found == r.end()) return seen;
-  for (const std::string& entry : found->second) {
-    if (!added_by_wine(entry)) seen.push_back(entry);
-  }
-  return seen;
-}
-
-// An exact environment of `entries` and the SystemRoot that Windows
-// programs expect.
-std::vector<std::wstring> environment_with(std::vector<std::wstring> entries) {
-  entries.push_back(L"SystemRoot=C:\\windows");
-  return entries;
-}
 
 // --- The main path -----------------------------------------------------------
 
@@ -448,70 +80,56 @@ TEST(ExitCode, AnyOtherCodeIsReportedAndBecomesTwo) {
   for (const auto& [code, first_line] : cases) {
     Ran ran = run({.extra = {std::wstring(L"STANDIN_EXIT_CODE=") + code}});
     EXPECT_EQ(panic_line(ran, "main"), first_line);
-    EXPECT_NE(ran.err.find("\tnvim-here.exe+0x"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("\tnvim-here-test.exe+0x"), std::string::npos) << ran.err;
     EXPECT_EQ(ran.out.rfind("image=", 0), 0u) << "the editor ran first";
   }
 }
 
 // --- Starting fails ------------------------------------------------------------
 
-DWORD error_of_starting(const wchar_t* path) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  std::wstring command_line = std::wstring(path) + L" .";
-  if (CreateProcessW(path, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &process)) {
-    ADD_FAILURE() << "the editor started";
-    TerminateProcess(process.hProcess, 0);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  return GetLastError();
-}
-
-TEST(StartFailure, MissingEditorWithExeListedIsAFailedCreation) {
-  const DWORD code = error_of_starting(kMissingEditor);
-  // The last is longer than the launcher's first guess at a value's length,
-  // with .EXE at its end.
-  for (const wchar_t* pathext :
-       {L"PATHEXT=.COM;.EXE;.BAT", L"PATHEXT=", L"PATHEXT=.exe",
-        L"PATHEXT=.COM;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC;.CPL;.PY;.PYW;.EXE"}) {
-    Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
-                   .environment = environment_with({pathext})});
-    EXPECT_EQ(panic_line(ran, "start_child"),
-              "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code))
-        << escaped(pathext);
-    EXPECT_EQ(ran.out, "");
-  }
-  // PATHEXT unset altogether takes the system's list, which has .exe.
-  Ran ran =
-      run({.program = launcher(L"nvim-here-missing.exe"), .environment = environment_with({})});
-  EXPECT_EQ(panic_line(ran, "start_child"),
-            "panic: fork/exec " + utf8(kMissingEditor) + ": " + system_text(code));
-}
-
-TEST(StartFailure, MissingEditorWithoutExeListedIsNotFound) {
-  Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
-                 .environment = environment_with({L"PATHEXT=.COM;.BAT"})});
-  EXPECT_EQ(panic_line(ran, "start_editor"),
-            "panic: exec: " + kMissingQuoted + ": file does not exist");
-}
-
-TEST(StartFailure, WithAnEmptyExtensionListTheLookUpSaysWhy) {
+TEST(StartFailure, PathextDecidesWhetherTheMissingEditorIsStartedOrLookedFor) {
+  const std::string created = "panic: fork/exec " + utf8(kMissingEditor) + ": " +
+                              system_text(error_of_starting(kMissingEditor));
+  const std::string not_found = "panic: exec: \"C:\\\\nvim-here-tests\\\\missing\\\\nvim.exe\": ";
   GetFileAttributesW(kMissingEditor);
-  const DWORD code = GetLastError();
-  Ran ran = run({.program = launcher(L"nvim-here-missing.exe"),
-                 .environment = environment_with({L"PATHEXT=;;"})});
-  EXPECT_EQ(panic_line(ran, "start_editor"),
-            "panic: exec: " + kMissingQuoted + ": " + system_text(code));
+  const std::string looked_up = not_found + system_text(GetLastError());
+  struct Case {
+    std::vector<std::wstring> environment;  // and SystemRoot
+    std::string first_line;
+    std::string raised_in;
+  };
+  const Case cases[] = {
+      // With .exe listed, the path is started as it is, and creating the
+      // process fails.
+      {{L"PATHEXT=.COM;.EXE;.BAT"}, created, "start_child"},
+      {{L"PATHEXT="}, created, "start_child"},
+      {{L"PATHEXT=.exe"}, created, "start_child"},
+      // Longer than the launcher's first guess at a value's length, with .EXE
+      // at its end.
+      {{L"PATHEXT=.COM;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC;.CPL;.PY;.PYW;.EXE"},
+       created,
+       "start_child"},
+      // Unset, it stands for the system's list, which has .exe.
+      {{}, created, "start_child"},
+      // Without it, the file is looked for, and not found.
+      {{L"PATHEXT=.COM;.BAT"}, not_found + "file does not exist", "start_editor"},
+      // With no extension at all, the one look-up says why.
+      {{L"PATHEXT=;;"}, looked_up, "start_editor"},
+  };
+  for (const Case& c : cases) {
+    const std::string pathext = c.environment.empty() ? "(unset)" : utf8(c.environment[0]);
+    Ran ran = run({.program = program(L"nvim-here-missing.exe"),
+                   .environment = environment_with(c.environment)});
+    EXPECT_EQ(panic_line(ran, c.raised_in), c.first_line) << pathext;
+    EXPECT_EQ(ran.out, "") << pathext;
+  }
 }
 
 TEST(StartFailure, AFileThatIsNoProgramGivesTheSystemsTextWithItsInsertAsItStands) {
   const DWORD code = error_of_starting(kNotAProgramEditor);
   const std::string text = system_text(code);
   ASSERT_NE(text.find("%1"), std::string::npos) << "error " << code << ": " << text;
-  Ran ran = run({.program = launcher(L"nvim-here-not-a-program.exe"),
+  Ran ran = run({.program = program(L"nvim-here-not-a-program.exe"),
                  .environment = environment_with({L"PATHEXT=.COM;.EXE"})});
   EXPECT_EQ(panic_line(ran, "start_child"),
             "panic: fork/exec " + utf8(kNotAProgramEditor) + ": " + text);
@@ -519,7 +137,7 @@ TEST(StartFailure, AFileThatIsNoProgramGivesTheSystemsTextWithItsInsertAsItStand
 
 TEST(StartFailure, AReportToAFileIsUtf8) {
   const DWORD code = error_of_starting(kMissingLettersEditor);
-  Ran ran = run({.program = launcher(L"nvim-here-missing-letters.exe")});
+  Ran ran = run({.program = program(L"nvim-here-missing-letters.exe")});
   EXPECT_EQ(panic_line(ran, "start_child"),
             "panic: fork/exec " + utf8(kMissingLettersEditor) + ": " + system_text(code));
 }
@@ -536,7 +154,7 @@ TEST(StartFailure, TheSystemsTextIsUsEnglishOnASystemInAnotherLanguage) {
   if (english.empty()) GTEST_SKIP() << "the system has no US English texts";
   ASSERT_NE(text_in_language(code, kDefaultLanguage), english)
       << "the system's own language gives the same text";
-  Ran ran = run({.program = launcher(L"nvim-here-missing.exe")});
+  Ran ran = run({.program = program(L"nvim-here-missing.exe")});
   EXPECT_EQ(panic_line(ran, "start_child"),
             "panic: fork/exec " + utf8(kMissingEditor) + ": " + english);
 }
@@ -552,7 +170,7 @@ TEST(Resolution, UnlistedExtensionStillStartsTheFileItself) {
 TEST(Resolution, ListedExtensionsAreTriedInOrderAndDirectoriesPassedOver) {
   // C:\nvim-here-tests\bare holds editor.cmd, a directory, and editor.exe.
   CreateDirectoryW((std::wstring(kBareEditor) + L".cmd").c_str(), nullptr);
-  Ran ran = run({.program = launcher(L"nvim-here-bare.exe"),
+  Ran ran = run({.program = program(L"nvim-here-bare.exe"),
                  .environment = environment_with({L"PATHEXT=.BAT;.CMD;.EXE;.COM"})});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   auto report = parse_report(ran.out);
@@ -652,7 +270,7 @@ TEST(Handles, OnlyTheStandardHandlesReachTheEditor) {
       L"STANDIN_PROBE_HANDLE=" + std::to_wstring(reinterpret_cast<std::uintptr_t>(probe));
 
   // Started directly, the stand-in does see the file through the handle...
-  Ran direct = run({.program = launcher(L"stand-in.exe"), .extra = {probe_variable}});
+  Ran direct = run({.program = program(L"stand-in.exe"), .extra = {probe_variable}});
   const std::string probe_kind = one(parse_report(direct.out), "probe");
   EXPECT_NE(probe_kind.find("probe.txt"), std::string::npos) << probe_kind;
   // ...but not when the launcher stands between them.
@@ -666,7 +284,7 @@ TEST(Handles, OneHandleForOutputAndErrorTakesTheEditorsOutputThenTheReport) {
   // The launcher only lends its standard handles: with both on one handle,
   // closing either would lose the report.
   Ran ran = run({.extra = {L"STANDIN_SAY_ON_STDERR=last words", L"STANDIN_EXIT_CODE=3"},
-                 .one_output_handle = true});
+                 .error = same_as_output()});
   EXPECT_EQ(ran.err, "");
   EXPECT_EQ(ran.out.rfind("image=", 0), 0u) << ran.out;
   const std::string said = "last words\n";
@@ -679,7 +297,8 @@ TEST(Handles, OneHandleForOutputAndErrorTakesTheEditorsOutputThenTheReport) {
 TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
   Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_WRITE_OUTPUTS=1"},
-                 .without_output_handles = true,
+                 .output = given(INVALID_HANDLE_VALUE),
+                 .error = given(nullptr),
                  .creation_flags = DETACHED_PROCESS});
   EXPECT_EQ(ran.exit_code, 0u);
   auto report = parse_report(file_contents(report_path));
@@ -690,17 +309,16 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   EXPECT_EQ(one(report, "stderr_write"), "ok");
 }
 
-// The cases below need a console, which Wine gives a program that runs on a
-// terminal: CTest runs them once more under script(1) with
-// NVIM_HERE_CONSOLE_TESTS set.
-bool has_console_tests() {
-  return is_set(L"NVIM_HERE_CONSOLE_TESTS");
-}
+// The Console cases need a console, which Wine gives a program that runs on
+// a terminal: CTest runs them once more under script(1), and run-tests.cmd
+// from its console, with NVIM_HERE_CONSOLE_TESTS set.
 
 TEST(Console, MissingOutputHandlesAreReplacedByTheConsole) {
   if (!has_console_tests()) GTEST_SKIP() << "needs a console";
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
-  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path}, .without_output_handles = true});
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
+                 .output = given(INVALID_HANDLE_VALUE),
+                 .error = given(nullptr)});
   EXPECT_EQ(ran.exit_code, 0u);
   auto report = parse_report(file_contents(report_path));
   EXPECT_EQ(one(report, "stdout"), "console");
@@ -769,18 +387,18 @@ TEST(Console, TheReportIsWrittenToTheConsoleOnceAsItStands) {
   };
   const Case cases[] = {
       {"an editor's exit code",
-       launcher(L"nvim-here.exe"),
+       program(L"nvim-here-test.exe"),
        {L"STANDIN_EXIT_CODE=5"},
        GENERIC_READ | GENERIC_WRITE,
        L"panic: exit status 5"},
       {"letters beyond ASCII",
-       launcher(L"nvim-here-missing-letters.exe"),
+       program(L"nvim-here-missing-letters.exe"),
        {},
        GENERIC_READ | GENERIC_WRITE,
        missing_letters},
       // Console queries need read access; writing needs none.
       {"letters beyond ASCII, on a handle that may only write",
-       launcher(L"nvim-here-missing-letters.exe"),
+       program(L"nvim-here-missing-letters.exe"),
        {},
        GENERIC_WRITE,
        missing_letters},
@@ -805,7 +423,8 @@ TEST(Console, TheReportIsWrittenToTheConsoleOnceAsItStands) {
     HANDLE error = nullptr;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), screen, GetCurrentProcess(), &error, c.access,
                                 TRUE, 0));
-    Ran ran = run_with_error_handle(launch, error);
+    launch.error = given(error);
+    Ran ran = run(launch);
     EXPECT_EQ(ran.exit_code, 2u) << c.what;
     // The report as written, and nothing before or after it.
     EXPECT_EQ(printable_rows(screen_rows(screen)),
@@ -861,7 +480,7 @@ TEST(Console, AStandardHandleTheParentDidNotLetTheLauncherInheritIsReplaced) {
                            FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(own, INVALID_HANDLE_VALUE);
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
-  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path}, .output_value = own});
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path}, .output = given(own)});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   EXPECT_EQ(one(parse_report(file_contents(report_path)), "stdout"), "console");
   CloseHandle(own);
@@ -874,7 +493,7 @@ TEST(Console, AStandardHandleTheParentDidNotLetTheLauncherInheritIsReplaced) {
   for (std::uintptr_t value = 4; value < 0x80; value += 4) {
     DeleteFileW(report_path.c_str());
     Ran small = run({.extra = {L"STANDIN_REPORT=" + report_path},
-                     .output_value = reinterpret_cast<HANDLE>(value)});
+                     .output = given(reinterpret_cast<HANDLE>(value))});
     EXPECT_EQ(small.exit_code, 0u) << "value " << std::hex << value << ": " << small.err;
     EXPECT_NE(one(parse_report(file_contents(report_path)), "stdout"), "char")
         << "value " << std::hex << value << " became the null device";
@@ -897,7 +516,8 @@ TEST(Console, TheEditorRunsInTheLaunchersConsole) {
 TEST(Handles, AFailureWithNowhereToReportStillEndsWithTwo) {
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
   Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_EXIT_CODE=7"},
-                 .without_output_handles = true,
+                 .output = given(INVALID_HANDLE_VALUE),
+                 .error = given(nullptr),
                  .creation_flags = DETACHED_PROCESS});
   EXPECT_EQ(ran.exit_code, 2u);
   EXPECT_EQ(ran.err, "");
@@ -936,9 +556,10 @@ TEST(WhileTheEditorRuns, WhatWasPreparedIsHeldNoLonger) {
   // gives freed heap memory back by itself, so a heap of the launcher's own
   // that stays behind still holds about 100 KB more here, where on Windows
   // it would hold what was made.)
-  const long long launcher_growth = committed_for_a_large_environment(launcher(L"nvim-here.exe"));
+  const long long launcher_growth =
+      committed_for_a_large_environment(program(L"nvim-here-test.exe"));
   const long long floor_growth =
-      committed_for_a_large_environment(launcher(L"bench\\bare-floor-launcher.exe"));
+      committed_for_a_large_environment(program(L"bare-floor-launcher-test.exe"));
   std::printf(
       "with 10,000 entries more: the launcher holds %lld bytes more, the least launcher %lld\n",
       launcher_growth, floor_growth);
@@ -953,10 +574,38 @@ TEST(WhileTheEditorRuns, TheLauncherWaitsWithoutATimeLimit) {
   EXPECT_EQ(ran.err, "");
 }
 
-// --- A configured editor path --------------------------------------------------
+// --- The editor's paths ------------------------------------------------------------
+
+// The launcher as built for users, whose editor path is the build's. A real
+// editor there is the machine's, and left alone.
+TEST(EditorPath, TheLauncherStartsTheEditorAtItsBuiltInPath) {
+  const std::wstring editor(reinterpret_cast<const wchar_t*>(kEditorPath));
+  if (GetFileAttributesW(editor.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << utf8(editor) << " holds the machine's own editor, which no case touches";
+  }
+  // The stand-in goes there for this case alone, with the directories it
+  // needs, and all of it is taken away again.
+  std::vector<std::wstring> made;
+  for (std::size_t separator = editor.find(L'\\', 3); separator != std::wstring::npos;
+       separator = editor.find(L'\\', separator + 1)) {
+    const std::wstring directory = editor.substr(0, separator);
+    if (CreateDirectoryW(directory.c_str(), nullptr)) made.push_back(directory);
+  }
+  ASSERT_TRUE(CopyFileW(program(L"stand-in.exe").c_str(), editor.c_str(), TRUE)) << utf8(editor);
+  Ran ran = run({.program = program(L"nvim-here.exe")});
+  DeleteFileW(editor.c_str());
+  for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
+    RemoveDirectoryW(directory->c_str());
+  }
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "image"), escaped(editor));
+  const bool quoted = editor.find(L' ') != std::wstring::npos;
+  EXPECT_EQ(one(report, "cmdline"), escaped((quoted ? L"\"" + editor + L"\"" : editor) + L" ."));
+}
 
 TEST(ConfiguredPath, SpacesAndNonAsciiLettersReachTheEditorAsOneArgument) {
-  Ran ran = run({.program = launcher(L"nvim-here-spaced.exe")});
+  Ran ran = run({.program = program(L"nvim-here-spaced.exe")});
   EXPECT_EQ(ran.exit_code, 0u) << ran.err;
   auto report = parse_report(ran.out);
   EXPECT_EQ(one(report, "image"), escaped(kSpacedEditor));

@@ -15,9 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "built_programs.hpp"
-
 namespace {
+
+// The launcher as built, which lies beside this program.
+std::wstring launcher(const wchar_t* name) {
+  wchar_t self[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path(self, length < MAX_PATH ? length : 0);
+  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
 
 std::string narrow(const std::wstring& text) {
   return std::string(text.begin(), text.end());

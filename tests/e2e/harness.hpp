@@ -1,0 +1,152 @@
+// What the end-to-end cases are built on: the programs under test and the
+// places they start, launching one exactly as a Windows program would, and
+// reading back what the stand-in editor received and what the launcher
+// reported. Expected error texts come from the running system, never from
+// a fixed sentence.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// --- Programs and places --------------------------------------------------------
+
+// A program of the suite's, which lies beside this one (or under it, as
+// "bench\\...").
+std::wstring program(const wchar_t* name);
+
+// The editor paths the test launchers are built for. The stand-in editor is
+// laid where one is wanted, so that no case touches the editor of the
+// machine the tests run on.
+inline constexpr wchar_t kEditor[] = L"C:\\nvim-here-tests\\editor\\nvim.exe";
+inline constexpr wchar_t kMissingEditor[] = L"C:\\nvim-here-tests\\missing\\nvim.exe";
+// Laid without an extension, so that PATHEXT decides: editor.exe is there.
+inline constexpr wchar_t kBareEditor[] = L"C:\\nvim-here-tests\\bare\\editor";
+inline constexpr wchar_t kSpacedEditor[] =
+    L"C:\\nvim-here tests\\\u00DCn\u00EFc\u00F6d\u00E9 dir\\nvim.exe";
+// Never there either, and beyond what any one ANSI code page holds.
+inline constexpr wchar_t kMissingLettersEditor[] =
+    L"C:\\nvim-here-tests\\\u00FCber-\u00E9t\u00E9-\u0436\u0443\u043A\\nvim.exe";
+// A text file, in place of a program.
+inline constexpr wchar_t kNotAProgramEditor[] = L"C:\\nvim-here-tests\\not-a-program\\nvim.exe";
+
+// Lays the stand-in editor and the other files at the paths above, and
+// makes sure of the paths that must hold nothing. A file it did not lay is
+// never changed: where a path holds something else, it fails, naming it.
+// Registered as a global environment of the cases.
+class Fixtures : public testing::Environment {
+ public:
+  void SetUp() override;
+};
+
+// --- Texts ----------------------------------------------------------------------
+
+// Text as the launcher writes it to a file: UTF-8.
+std::string utf8(std::wstring_view text);
+std::wstring utf16(const std::string& text);
+
+inline constexpr DWORD kUsEnglish = 0x409;
+inline constexpr DWORD kDefaultLanguage = 0;
+
+// The system's text for an error code in `language`, or empty when it has
+// none, in UTF-8 and without the line break at its end.
+std::string text_in_language(DWORD code, DWORD language);
+
+// The system's text for an error code as a report should carry it: in US
+// English where the system has that, else in its own language.
+std::string system_text(DWORD code);
+
+// The error code with which starting `path` fails here.
+DWORD error_of_starting(const wchar_t* path);
+
+// --- Which run this is ----------------------------------------------------------
+
+// Whether the variable is set: CTest and run-tests.cmd say so for the runs
+// that need a particular system.
+bool is_set(const wchar_t* variable);
+
+// The run with a console of its own (NVIM_HERE_CONSOLE_TESTS).
+bool has_console_tests();
+
+// --- Files ----------------------------------------------------------------------
+
+// A directory of the case's own, under the temporary directory. The suite
+// runs more than once at the same time (on a console, in another language),
+// so each of those runs has directories of its own.
+std::wstring scratch_directory();
+
+HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition);
+std::string file_contents(const std::wstring& path);
+void write_file(const std::wstring& path, const std::string& contents);
+
+// --- Launching ------------------------------------------------------------------
+
+// A standard output or error for the launcher: a file of the case's own
+// (standard output to stdout.txt, standard error to stderr.txt), the same
+// file as standard output (as after 2>&1), or a value given as it is.
+struct Stream {
+  enum class Kind { own_file, output_file, value } kind = Kind::own_file;
+  HANDLE value = nullptr;
+};
+inline Stream same_as_output() {
+  return {Stream::Kind::output_file};
+}
+inline Stream given(HANDLE value) {
+  return {Stream::Kind::value, value};
+}
+
+struct Launch {
+  std::wstring program = ::program(L"nvim-here-test.exe");
+  std::wstring arguments;  // after the program's name
+  // The exact environment; when unset, this process's own plus `extra`.
+  std::optional<std::vector<std::wstring>> environment;
+  std::vector<std::wstring> extra;
+  std::string input;
+  std::wstring directory;  // empty: the scratch directory
+  Stream output;
+  Stream error;
+  DWORD creation_flags = 0;
+};
+
+struct Ran {
+  DWORD process_id = 0;  // the launcher's
+  DWORD exit_code = 0;
+  std::string out;  // what its own files received
+  std::string err;
+  std::wstring directory;
+  bool started = true;
+  DWORD start_error = ERROR_SUCCESS;  // when this test could not start it
+};
+
+// Starts the launch, inheriting every inheritable handle of this process,
+// and waits for it; a launch that Wine could not make is made again.
+Ran run(const Launch& launch);
+
+// An exact environment of `entries` and the SystemRoot that Windows
+// programs expect.
+std::vector<std::wstring> environment_with(std::vector<std::wstring> entries);
+
+// --- What came back -------------------------------------------------------------
+
+// The stand-in's report: every value of each key, in order.
+using StandInReport = std::map<std::string, std::vector<std::string>>;
+StandInReport parse_report(const std::string& text);
+
+// The one value of `key`; a failure when there is none or more.
+std::string one(const StandInReport& report, const std::string& key);
+
+// The editor's environment without the entries that Wine adds to, or moves
+// within, the environment of every process it starts.
+std::vector<std::string> environment_seen(const StandInReport& report);
+
+std::vector<std::string> lines_of(const std::string& text);
+
+// Checks the whole failure report, which says it was raised in the function
+// `raised_in`, and gives its first line.
+std::string panic_line(const Ran& ran, const std::string& raised_in);
