@@ -127,7 +127,14 @@ bool is_set(const wchar_t* variable) {
 }
 
 bool has_console_tests() {
-  return is_set(L"NVIM_HERE_CONSOLE_TESTS");
+  if (!is_set(L"NVIM_HERE_CONSOLE_TESTS")) return false;
+  // Asked for, but run where there is no console to be had.
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(console);
+  return true;
 }
 
 // --- Files ----------------------------------------------------------------------
@@ -137,7 +144,7 @@ std::wstring scratch_directory() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  const wchar_t* run = has_console_tests()                   ? L"-console"
+  const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")    ? L"-console"
                        : is_set(L"NVIM_HERE_OTHER_LANGUAGE") ? L"-other-language"
                                                              : L"";
   std::wstring directory = std::wstring(temp) + L"nvim-here-e2e" + run;

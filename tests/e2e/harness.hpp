@@ -71,7 +71,8 @@ DWORD error_of_starting(const wchar_t* path);
 // that need a particular system.
 bool is_set(const wchar_t* variable);
 
-// The run with a console of its own (NVIM_HERE_CONSOLE_TESTS).
+// The run for the cases that need a console (NVIM_HERE_CONSOLE_TESTS),
+// where there is one.
 bool has_console_tests();
 
 // --- Files ----------------------------------------------------------------------
