@@ -88,6 +88,15 @@ function(nvim_here_launcher target editor)
 endfunction()
 
 nvim_here_launcher(nvim-here "${NVIM_HERE_EDITOR}")
+
+# The Chocolatey package's files, with what the configuration knows filled
+# in; scripts/release adds the shipped file's hash and the release notes.
+string(REPLACE "&" "&amp;" NVIM_HERE_EDITOR_XML "${NVIM_HERE_EDITOR}")
+string(REPLACE "'" "''" NVIM_HERE_EDITOR_POWERSHELL "${NVIM_HERE_EDITOR}")
+foreach(file nvim-here.nuspec tools/chocolateyInstall.ps1 tools/VERIFICATION.txt)
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/chocolatey/${file}.in"
+                 "${CMAKE_BINARY_DIR}/chocolatey/${file}" @ONLY)
+endforeach()
 # The release installs what it ships, as scripts/release made it: stripped,
 # and signed when it was given a certificate.
 option(NVIM_HERE_INSTALL_SHIPPED "Install the executable that scripts/release made" OFF)
