@@ -23,7 +23,7 @@ struct SourceSite {
 // Return addresses, innermost first, as the platform captures them.
 struct CallStack {
   static constexpr std::size_t kCapacity = 32;
-  std::uintptr_t addresses[kCapacity];
+  void* addresses[kCapacity];
   std::uint16_t depth = 0;
 };
 

@@ -14,7 +14,8 @@ namespace {
 // Adds the call stack's line for a return address to `report`; false, and
 // nothing added, past the last real frame: the walk may run beyond the
 // thread's start into values that lie in no module.
-bool append_stack_frame(Text& report, std::uintptr_t address) {
+bool append_stack_frame(Text& report, void* return_address) {
+  const auto address = reinterpret_cast<std::uintptr_t>(return_address);
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -64,13 +65,9 @@ void write_utf8(HANDLE out, const Text& text) {
 
 Failure raise(Failure::Kind kind, std::uint32_t code, TextView subject, SourceSite where) {
   Failure failure{.kind = kind, .code = code, .subject = subject, .where = where};
-  void* addresses[CallStack::kCapacity];
   // Skip this function: the stack starts where the failure was seen.
-  const USHORT depth = RtlCaptureStackBackTrace(1, CallStack::kCapacity, addresses, nullptr);
-  for (USHORT i = 0; i < depth; ++i) {
-    failure.stack.addresses[i] = reinterpret_cast<std::uintptr_t>(addresses[i]);
-  }
-  failure.stack.depth = depth;
+  failure.stack.depth =
+      RtlCaptureStackBackTrace(1, CallStack::kCapacity, failure.stack.addresses, nullptr);
   return failure;
 }
 
