@@ -14,30 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "beside_this.hpp"
+
 namespace {
 
 constexpr wchar_t kEditor[] = L"C:\\nvim-here-tests\\bench\\nvim.exe";
-
-std::wstring beside_this(const wchar_t* name) {
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, length < MAX_PATH ? length : 0);
-  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
-
-std::string contents(const std::wstring& path) {
-  HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char buffer[65536];
-  DWORD count = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    bytes.append(buffer, count);
-  }
-  CloseHandle(file);
-  return bytes;
-}
 
 // Puts the instant editor at kEditor, or finds it there already; false when
 // something else is there.
@@ -46,8 +27,8 @@ bool lay_editor() {
   CreateDirectoryW(L"C:\\nvim-here-tests", nullptr);
   CreateDirectoryW(L"C:\\nvim-here-tests\\bench", nullptr);
   CopyFileW(instant.c_str(), kEditor, TRUE);
-  const std::string laid = contents(kEditor);
-  if (!laid.empty() && laid == contents(instant)) return true;
+  const std::string laid = file_contents(kEditor);
+  if (!laid.empty() && laid == file_contents(instant)) return true;
   std::fwprintf(stderr, L"launch-timer: %ls holds a file it did not put there\n", kEditor);
   return false;
 }

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "beside_this.hpp"
 #include "report_text.hpp"
 
 namespace {
@@ -47,9 +48,7 @@ void lay(const std::wstring& path, const std::string& contents) {
 }  // namespace
 
 std::wstring program(const wchar_t* name) {
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return parent_of(std::wstring(self, length < MAX_PATH ? length : 0)) + L"\\" + name;
+  return beside_this(name);
 }
 
 void Fixtures::SetUp() {
@@ -158,20 +157,6 @@ HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD dispositio
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string file_contents(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string contents;
-  char buffer[65536];
-  DWORD count = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    contents.append(buffer, count);
-  }
-  CloseHandle(file);
-  return contents;
 }
 
 void write_file(const std::wstring& path, const std::string& contents) {

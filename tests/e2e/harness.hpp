@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "beside_this.hpp"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -83,7 +85,6 @@ bool has_console_tests();
 std::wstring scratch_directory();
 
 HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition);
-std::string file_contents(const std::wstring& path);
 void write_file(const std::wstring& path, const std::string& contents);
 
 // --- Launching ------------------------------------------------------------------

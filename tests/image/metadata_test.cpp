@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "beside_this.hpp"
+
 #include <cstdio>
 #include <cwchar>
 #include <map>
@@ -16,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The launcher as built, which lies beside this program.
-std::wstring launcher(const wchar_t* name) {
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, length < MAX_PATH ? length : 0);
-  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
 
 std::string narrow(const std::wstring& text) {
   return std::string(text.begin(), text.end());
@@ -37,7 +31,7 @@ const std::wstring kVersion = widen(NVIM_HERE_VERSION);
 
 // The version resource of the built launcher.
 std::vector<char> version_info() {
-  const std::wstring path = launcher(L"nvim-here.exe");
+  const std::wstring path = beside_this(L"nvim-here.exe");
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
   std::vector<char> info(size);
   if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, info.data())) info.clear();
@@ -111,7 +105,7 @@ TEST(Metadata, VersionResourceNamesTheProductAndItsVersion) {
 
 // The embedded manifest's bytes.
 std::string embedded_manifest() {
-  HMODULE image = LoadLibraryExW(launcher(L"nvim-here.exe").c_str(), nullptr,
+  HMODULE image = LoadLibraryExW(beside_this(L"nvim-here.exe").c_str(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (image == nullptr) return {};
   std::string manifest;
