@@ -1,10 +1,8 @@
 #!/bin/sh
-# Makes a Wine prefix ready: created once, its server running, and each
-# given file copied to its place, an absolute Windows path.
-#   wine-prefix.sh PREFIX WINE WINESERVER [FILE WINDOWS-PATH]...
+# Makes a Wine prefix ready: created once, and its server running.
+#   wine-prefix.sh PREFIX WINE WINESERVER
 set -eu
 prefix=$1 wine=$2 wineserver=$3
-shift 3
 WINEPREFIX=$prefix WINELOADER=$wine WINEDEBUG=-all
 export WINEPREFIX WINELOADER WINEDEBUG
 
@@ -20,11 +18,3 @@ if [ ! -d "$prefix/drive_c/windows" ]; then
 else
   "$wine" wineboot </dev/null >/dev/null 2>&1
 fi
-while [ $# -ge 2 ]; do
-  # C:\tools\nvim.exe lives at dosdevices/c:/tools/nvim.exe in the prefix.
-  drive=$(printf '%s' "$2" | cut -c1 | tr 'A-Z' 'a-z')
-  place=$prefix/dosdevices/$drive:$(printf '%s' "$2" | cut -c3- | tr '\\' '/')
-  mkdir -p "$(dirname "$place")"
-  cp "$1" "$place"
-  shift 2
-done
