@@ -23,12 +23,6 @@ bool exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void make_directories(const std::wstring& directory) {
-  if (directory.size() <= 3 || exists(directory)) return;
-  make_directories(parent_of(directory));
-  CreateDirectoryW(directory.c_str(), nullptr);
-}
-
 // Puts `contents` at `path` unless it is there already. The suite runs more
 // than once at the same time, so the file is written under a name of this
 // process's own and then given its place, which it takes whole or not at
@@ -137,6 +131,13 @@ bool has_console_tests() {
 }
 
 // --- Files ----------------------------------------------------------------------
+
+std::vector<std::wstring> make_directories(const std::wstring& directory) {
+  if (directory.size() <= 3 || exists(directory)) return {};
+  std::vector<std::wstring> made = make_directories(parent_of(directory));
+  if (CreateDirectoryW(directory.c_str(), nullptr)) made.push_back(directory);
+  return made;
+}
 
 std::wstring scratch_directory() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();

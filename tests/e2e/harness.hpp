@@ -84,6 +84,10 @@ bool has_console_tests();
 // so each of those runs has directories of its own.
 std::wstring scratch_directory();
 
+// Makes `directory` and those above it that are missing; gives the ones it
+// made, outermost first.
+std::vector<std::wstring> make_directories(const std::wstring& directory);
+
 HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition);
 void write_file(const std::wstring& path, const std::string& contents);
 

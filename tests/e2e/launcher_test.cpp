@@ -585,12 +585,7 @@ TEST(EditorPath, TheLauncherStartsTheEditorAtItsBuiltInPath) {
   }
   // The stand-in goes there for this case alone, with the directories it
   // needs, and all of it is taken away again.
-  std::vector<std::wstring> made;
-  for (std::size_t separator = editor.find(L'\\', 3); separator != std::wstring::npos;
-       separator = editor.find(L'\\', separator + 1)) {
-    const std::wstring directory = editor.substr(0, separator);
-    if (CreateDirectoryW(directory.c_str(), nullptr)) made.push_back(directory);
-  }
+  const std::vector<std::wstring> made = make_directories(editor.substr(0, editor.rfind(L'\\')));
   ASSERT_TRUE(CopyFileW(program(L"stand-in.exe").c_str(), editor.c_str(), TRUE)) << utf8(editor);
   Ran ran = run({.program = program(L"nvim-here.exe")});
   DeleteFileW(editor.c_str());
