@@ -1,12 +1,9 @@
 #!/bin/sh
-# The launcher as the release ships it (unsigned), version resource and
-# manifest included, stays within LIMIT bytes.
-#   shipped_size.sh SHIP-EXECUTABLE OBJCOPY LAUNCHER LIMIT
+# The launcher as the release ships it (stripped, unsigned), version
+# resource and manifest included, stays within LIMIT bytes.
+#   shipped_size.sh SHIPPED LIMIT
 set -eu
-ship=$1 objcopy=$2 launcher=$3 limit=$4
-shipped=$(mktemp)
-trap 'rm -f "$shipped"' EXIT
-sh "$ship" "$objcopy" "$launcher" "$shipped"
+shipped=$1 limit=$2
 size=$(wc -c <"$shipped")
 echo "shipped: $size bytes, limit $limit"
 [ "$size" -le "$limit" ]
