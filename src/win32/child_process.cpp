@@ -61,15 +61,6 @@ FileHandle substitute_output() {
                                 OPEN_EXISTING, 0, nullptr));
 }
 
-// An inheritable copy of `source`. The original is this process's to keep:
-// a standard handle is only lent to the child, never given away or closed.
-Handle inheritable_copy(HANDLE source) {
-  HANDLE copy = nullptr;
-  HANDLE self = GetCurrentProcess();
-  if (!DuplicateHandle(self, source, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return Handle();
-  return Handle(copy);
-}
-
 // Creates the child and gives its process handle; or no handle, and in
 // `error` the error code of the step that failed.
 Handle create_process(const ChildCommand& command, DWORD& error) {
@@ -95,13 +86,19 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
 
   // Inheritance is limited to a list, and a list may hold only inheritable
   // handles and none twice; standard output and error are often one handle.
-  // Private inheritable copies satisfy both without touching the originals.
-  Handle inherited[3] = {inheritable_copy(input.get()), inheritable_copy(outputs[0]),
-                         inheritable_copy(outputs[1])};
-  for (const Handle& copy : inherited) {
-    if (!copy.valid()) return failed();
+  // Private inheritable copies satisfy both without touching the originals,
+  // which are this process's to keep: a standard handle is only lent to the
+  // child, never given away or closed.
+  const HANDLE sources[3] = {input.get(), outputs[0], outputs[1]};
+  Handle inherited[3];
+  HANDLE handle_list[3];
+  const HANDLE self = GetCurrentProcess();
+  for (int i = 0; i < 3; ++i) {
+    if (!DuplicateHandle(self, sources[i], self, &handle_list[i], 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+      return failed();
+    }
+    inherited[i] = Handle(handle_list[i]);
   }
-  HANDLE handle_list[3] = {inherited[0].get(), inherited[1].get(), inherited[2].get()};
 
   HandleListAttribute attributes;
   if (!attributes.initialize() || !attributes.set(handle_list, 3)) return failed();
@@ -127,24 +124,22 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
 
 }  // namespace
 
-Outcome<Handle> start_child(const ChildCommand& command) {
+Handle start_child(const ChildCommand& command) {
   DWORD error = ERROR_SUCCESS;
   Handle process = create_process(command, error);
-  if (!process.valid()) {
-    return raise(Failure::Kind::start_failed, error, command.application);
-  }
+  if (!process.valid()) raise({Failure::Kind::start_failed, error, command.application});
   return process;
 }
 
-Outcome<std::uint32_t> wait_for_exit_code(Handle process) {
+std::uint32_t wait_for_exit_code(Handle process) {
   if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
-    return raise(Failure::Kind::wait_failed, GetLastError());
+    raise({Failure::Kind::wait_failed, GetLastError()});
   }
   DWORD exit_code = 0;
   if (!GetExitCodeProcess(process.get(), &exit_code)) {
-    return raise(Failure::Kind::exit_code_unread, GetLastError());
+    raise({Failure::Kind::exit_code_unread, GetLastError()});
   }
-  return static_cast<std::uint32_t>(exit_code);
+  return exit_code;
 }
 
 }  // namespace nvim_here::win32

@@ -1,20 +1,24 @@
-// Failures as the launcher records them when they are seen, and the report
-// that ends the run.
+// The report that ends a run that failed.
 #pragma once
 
+#include <cstdint>
+
 #include "rules/failure.hpp"
+#include "rules/text.hpp"
 
 namespace nvim_here::win32 {
 
-// The failure of `kind`, with `code` and `subject` as Failure tells, and
-// where it was seen and the call stack there. It skips its own frame, so it
+// Ends the run with the report of `failure`, seen `where` the call is: its
+// words, where it was seen and the call stack there, written to the standard
+// error read at the start; then exit status 2. With no standard error, the
+// exit status alone tells. The stack skips this function's own frame, so it
 // must stay a function of its own wherever it is called.
-[[gnu::noinline]] Failure raise(Failure::Kind kind, std::uint32_t code = 0, TextView subject = {},
-                                SourceSite where = {});
+[[noreturn, gnu::noinline]] void raise(Failure failure, SourceSite where = {});
 
-// Puts the failure into words, writes the report to standard error and ends
-// the process with exit status 2. With no standard error to write to, the
-// exit status alone tells.
-[[noreturn]] void end_with_report(const Failure& failure);
+// The system's text for an error code: in US English where the system has
+// it, else in the system's language, without the line break at its end and
+// with any insert ("%1") left as it stands; "winapi error #N" when there is
+// none.
+Text system_message(std::uint32_t code);
 
 }  // namespace nvim_here::win32
