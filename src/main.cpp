@@ -21,8 +21,9 @@ namespace {
 // Starts the editor and gives its process handle, or ends the run with a
 // report. Everything made on the way lives on a heap of its own that is
 // given back before this returns, so that while the editor runs the
-// launcher holds its process handle alone.
-win32::Handle start_editor(const runtime::StandardOutputs& outputs) {
+// launcher holds its process handle alone. Kept out of line, so that its call
+// that raises stays one of its own (win32/report.hpp).
+[[gnu::noinline]] win32::Handle start_editor(const runtime::StandardOutputs& outputs) {
   const runtime::ScratchHeap preparation;
 
   // The command is fixed when the launcher is built; its own arguments are

@@ -124,14 +124,19 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
 
 }  // namespace
 
-Handle start_child(const ChildCommand& command) {
+// Kept out of line, so that its call that raises stays one of its own
+// (report.hpp).
+[[gnu::noinline]] Handle start_child(const ChildCommand& command) {
   DWORD error = ERROR_SUCCESS;
   Handle process = create_process(command, error);
   if (!process.valid()) raise({Failure::Kind::start_failed, error, command.application});
   return process;
 }
 
-std::uint32_t wait_for_exit_code(Handle process) {
+// Kept out of line, and its two calls that raise kept two: merged, they
+// would share one return address (report.hpp).
+[[gnu::noinline, gnu::optimize("no-crossjumping")]] std::uint32_t wait_for_exit_code(
+    Handle process) {
   if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
     raise({Failure::Kind::wait_failed, GetLastError()});
   }

@@ -16,6 +16,7 @@ constexpr DWORD kMessageFlags =
     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_IGNORE_INSERTS;
 static_assert(kMessageFlags == 0x3200);
 constexpr DWORD kUsEnglish = 0x409;
+constexpr DWORD kSystemLanguage = 0;  // the system's choice
 constexpr DWORD kMessageCapacity = 300;
 
 // Return addresses, innermost first, as the system captures them.
@@ -79,7 +80,7 @@ void write_utf8(HANDLE out, const Text& text) {
 
 }  // namespace
 
-void raise(Failure failure, SourceSite where) {
+void raise(const Failure& failure, const SourceSite& where) {
   // Skip this function: the stack starts where the failure was seen.
   CallStack stack;
   stack.depth = RtlCaptureStackBackTrace(1, CallStack::kCapacity, stack.addresses, nullptr);
@@ -96,13 +97,12 @@ void raise(Failure failure, SourceSite where) {
 
 Text system_message(std::uint32_t code) {
   wchar_t message[kMessageCapacity];
-  DWORD length =
-      FormatMessageW(kMessageFlags, nullptr, code, kUsEnglish, message, kMessageCapacity, nullptr);
-  if (length == 0) {
-    length = FormatMessageW(kMessageFlags, nullptr, code, 0, message, kMessageCapacity, nullptr);
+  for (const DWORD language : {kUsEnglish, kSystemLanguage}) {
+    const DWORD length =
+        FormatMessageW(kMessageFlags, nullptr, code, language, message, kMessageCapacity, nullptr);
+    if (length != 0) return trim_line_ends(from_wide(message, length));
   }
-  if (length == 0) return unknown_error_text(code);
-  return trim_line_ends(from_wide(message, length));
+  return unknown_error_text(code);
 }
 
 }  // namespace nvim_here::win32
