@@ -34,7 +34,7 @@ namespace {
   const std::vector<Text> extensions =
       executable_extensions(win32::environment_variable(u"PATHEXT"));
   const Outcome<Text> application = resolve_executable(editor, extensions, win32::why_not_a_file);
-  if (!application) win32::raise(application.failure);
+  if (!application) win32::end_with_report(win32::raise(application.failure));
 
   const win32::EnvironmentStrings environment_strings;
   const Text environment =
@@ -54,6 +54,8 @@ int main() {
   win32::Handle editor = start_editor(outputs);
 
   const std::uint32_t exit_code = win32::wait_for_exit_code(std::move(editor));
-  if (exit_code != 0) win32::raise({Failure::Kind::editor_failed, exit_code});
+  if (exit_code != 0) {
+    win32::end_with_report(win32::raise({Failure::Kind::editor_failed, exit_code}));
+  }
   return 0;
 }

@@ -129,7 +129,9 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
 [[gnu::noinline]] Handle start_child(const ChildCommand& command) {
   DWORD error = ERROR_SUCCESS;
   Handle process = create_process(command, error);
-  if (!process.valid()) raise({Failure::Kind::start_failed, error, command.application});
+  if (!process.valid()) {
+    end_with_report(raise({Failure::Kind::start_failed, error, command.application}));
+  }
   return process;
 }
 
@@ -138,11 +140,11 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
 [[gnu::noinline, gnu::optimize("no-crossjumping")]] std::uint32_t wait_for_exit_code(
     Handle process) {
   if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
-    raise({Failure::Kind::wait_failed, GetLastError()});
+    end_with_report(raise({Failure::Kind::wait_failed, GetLastError()}));
   }
   DWORD exit_code = 0;
   if (!GetExitCodeProcess(process.get(), &exit_code)) {
-    raise({Failure::Kind::exit_code_unread, GetLastError()});
+    end_with_report(raise({Failure::Kind::exit_code_unread, GetLastError()}));
   }
   return exit_code;
 }

@@ -19,13 +19,6 @@ constexpr DWORD kUsEnglish = 0x409;
 constexpr DWORD kSystemLanguage = 0;  // the system's choice
 constexpr DWORD kMessageCapacity = 300;
 
-// Return addresses, innermost first, as the system captures them.
-struct CallStack {
-  static constexpr DWORD kCapacity = 32;
-  void* addresses[kCapacity];
-  WORD depth;
-};
-
 // Adds the call stack's line for a return address to `report`; false, and
 // nothing added, past the last real frame: the walk may run beyond the
 // thread's start into values that lie in no module.
@@ -80,14 +73,18 @@ void write_utf8(HANDLE out, const Text& text) {
 
 }  // namespace
 
-void raise(const Failure& failure, const SourceSite& where) {
+Raised raise(const Failure& failure, const SourceSite& where) {
+  Raised raised{.failure = failure, .where = where};
   // Skip this function: the stack starts where the failure was seen.
-  CallStack stack;
-  stack.depth = RtlCaptureStackBackTrace(1, CallStack::kCapacity, stack.addresses, nullptr);
+  raised.stack.depth =
+      RtlCaptureStackBackTrace(1, CallStack::kCapacity, raised.stack.addresses, nullptr);
+  return raised;
+}
 
-  Text report = report_heading(failure, where, system_message);
-  for (WORD i = 0; i < stack.depth; ++i) {
-    if (!append_stack_frame(report, stack.addresses[i])) break;
+void end_with_report(const Raised& raised) {
+  Text report = report_heading(raised.failure, raised.where, system_message);
+  for (WORD i = 0; i < raised.stack.depth; ++i) {
+    if (!append_stack_frame(report, raised.stack.addresses[i])) break;
   }
 
   HANDLE error = runtime::standard_error();

@@ -222,7 +222,7 @@ TEST(StandardError, TheReportGoesWhereStandardErrorWasAtTheStart) {
       {
         runtime::read_standard_outputs();
         SetStdHandle(STD_ERROR_HANDLE, null_device());
-        raise({Failure::Kind::editor_failed, 3});
+        end_with_report(raise({Failure::Kind::editor_failed, 3}));
       },
       testing::ExitedWithCode(2),
       "^panic: exit status 3\n\nraised in .+\n\tat win32_test.cpp:\\d+\ncall stack:\n\t"
@@ -236,7 +236,7 @@ TEST(StandardError, NoneAtTheStartMeansNoReport) {
         SetStdHandle(STD_ERROR_HANDLE, nullptr);
         runtime::read_standard_outputs();
         SetStdHandle(STD_ERROR_HANDLE, captured);
-        raise({Failure::Kind::editor_failed, 3});
+        end_with_report(raise({Failure::Kind::editor_failed, 3}));
       },
       testing::ExitedWithCode(2), "^$");
 }
