@@ -51,14 +51,14 @@ class HandleListAttribute {
 
 // What the child writes to in place of a standard handle this process lacks:
 // the console when there is one, so that the editor still shows, else NUL.
-FileHandle substitute_output() {
+FileHandle substitute_output(SECURITY_ATTRIBUTES& inheritable) {
   // Console queries on the handle need read access as well as write access.
   FileHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
                                  nullptr));
   if (console.valid()) return console;
-  return FileHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
+  return FileHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inheritable, OPEN_EXISTING, 0, nullptr));
 }
 
 // Creates the child and gives its process handle; or no handle, and in
@@ -69,35 +69,39 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
     return Handle();
   };
 
+  // Inheritance is limited to a list, and a list may hold only inheritable
+  // handles and none twice. What the launcher opens for the child is opened
+  // inheritable (nothing else is started meanwhile). The outputs it was
+  // given are often one handle, and are this process's to keep: a standard
+  // handle is only lent to the child, never given away or closed; so the
+  // child gets private inheritable copies of those.
+  //
   // The handles below live until this function returns: the attribute list
   // refers to them, and CreateProcessW must find them open.
-  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
+  SECURITY_ATTRIBUTES inheritable{.nLength = sizeof(SECURITY_ATTRIBUTES),
+                                  .lpSecurityDescriptor = nullptr,
+                                  .bInheritHandle = TRUE};
+  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inheritable, OPEN_EXISTING, 0, nullptr));
   if (!input.valid()) return failed();
+  HANDLE handle_list[3] = {input.get(), nullptr, nullptr};
 
+  const HANDLE given[2] = {command.outputs.output, command.outputs.error};
   FileHandle substitutes[2];
-  HANDLE outputs[2] = {command.outputs.output, command.outputs.error};
-  for (int i = 0; i < 2; ++i) {
-    if (outputs[i] != nullptr) continue;
-    substitutes[i] = substitute_output();
-    if (!substitutes[i].valid()) return failed();
-    outputs[i] = substitutes[i].get();
-  }
-
-  // Inheritance is limited to a list, and a list may hold only inheritable
-  // handles and none twice; standard output and error are often one handle.
-  // Private inheritable copies satisfy both without touching the originals,
-  // which are this process's to keep: a standard handle is only lent to the
-  // child, never given away or closed.
-  const HANDLE sources[3] = {input.get(), outputs[0], outputs[1]};
-  Handle inherited[3];
-  HANDLE handle_list[3];
+  Handle copies[2];
   const HANDLE self = GetCurrentProcess();
-  for (int i = 0; i < 3; ++i) {
-    if (!DuplicateHandle(self, sources[i], self, &handle_list[i], 0, TRUE, DUPLICATE_SAME_ACCESS)) {
-      return failed();
+  for (int i = 0; i < 2; ++i) {
+    HANDLE& inherited = handle_list[i + 1];
+    if (given[i] == nullptr) {
+      substitutes[i] = substitute_output(inheritable);
+      if (!substitutes[i].valid()) return failed();
+      inherited = substitutes[i].get();
+    } else {
+      if (!DuplicateHandle(self, given[i], self, &inherited, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return failed();
+      }
+      copies[i] = Handle(inherited);
     }
-    inherited[i] = Handle(handle_list[i]);
   }
 
   HandleListAttribute attributes;
