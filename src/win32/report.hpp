@@ -30,8 +30,8 @@ struct Raised {
 // the line of the call (end_with_report follows on that line) and tells the
 // failures apart while each call is one of its own; but calls that end a
 // run may be merged into one by the compiler where they meet in one
-// function. So each function that raises does so once, kept out of line by
-// its callers, or keeps its calls apart as wait_for_exit_code does.
+// function. So each function that raises does so once and is kept out of
+// line, or keeps its calls apart as wait_for_exit_code does.
 [[gnu::noinline]] Raised raise(const Failure& failure, const SourceSite& where = {});
 
 // Puts the failure into words and writes the report to the standard error
