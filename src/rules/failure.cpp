@@ -2,36 +2,33 @@
 
 namespace nvim_here {
 
-bool needs_system_text(Failure::Kind kind) {
+Text error_text(const Failure& failure, SystemText system_text) {
   using enum Failure::Kind;
-  return kind == look_up_failed || kind == start_failed || kind == wait_failed ||
-         kind == exit_code_unread;
-}
-
-Text error_text(const Failure& failure, TextView system_text) {
-  using enum Failure::Kind;
-  const TextView reason = needs_system_text(failure.kind)    ? system_text
-                          : failure.kind == only_a_directory ? TextView(u"is a directory")
-                                                             : TextView(u"file does not exist");
+  // Every kind has its case, so that a new one is flagged by the compiler;
+  // those whose words include the system's text ask for it here.
   switch (failure.kind) {
     case editor_failed:
       return exit_status_text(failure.code);
+    case no_file_found:
+      return not_found_text(failure.subject, u"file does not exist");
+    case only_a_directory:
+      return not_found_text(failure.subject, u"is a directory");
+    case look_up_failed:
+      return not_found_text(failure.subject, system_text(failure.code));
     case start_failed:
-      return start_failed_text(failure.subject, reason);
+      return start_failed_text(failure.subject, system_text(failure.code));
     case wait_failed:
-      return operation_failed_text(u"WaitForSingleObject", reason);
+      return operation_failed_text(u"WaitForSingleObject", system_text(failure.code));
     case exit_code_unread:
-      return operation_failed_text(u"GetExitCodeProcess", reason);
-    default:
-      return not_found_text(failure.subject, reason);
+      return operation_failed_text(u"GetExitCodeProcess", system_text(failure.code));
   }
+  __builtin_unreachable();
 }
 
-Text report_heading(const Failure& failure, TextView system_text) {
+Text report_heading(const Failure& failure, const SourceSite& where, SystemText system_text) {
   return joined({u"panic: ", error_text(failure, system_text), u"\n\nraised in ",
-                 from_ascii(failure.where.function), u"\n\tat ",
-                 file_base_name(from_ascii(failure.where.file)), u":", decimal(failure.where.line),
-                 u"\ncall stack:\n"});
+                 from_ascii(where.function), u"\n\tat ", file_base_name(from_ascii(where.file)),
+                 u":", decimal(where.line), u"\ncall stack:\n"});
 }
 
 Text stack_frame_line(TextView module, std::uintptr_t offset) {
@@ -72,11 +69,6 @@ Text trim_line_ends(TextView message) {
 
 Text unknown_error_text(std::uint32_t code) {
   return joined({u"winapi error #", decimal(code)});
-}
-
-TextView file_base_name(TextView path) {
-  std::size_t separator = path.find_last_of(u"\\/");
-  return separator == TextView::npos ? path : path.substr(separator + 1);
 }
 
 }  // namespace nvim_here

@@ -1,32 +1,18 @@
-// The one failure of a run: what went wrong, where it was seen and the call
-// stack there, kept as facts until the run ends, and then put into words.
+// The one failure of a run: what went wrong, as facts, and the words the
+// report puts it in when the run ends. Where it was seen comes from the
+// layer that raises it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "rules/function_ref.hpp"
 #include "rules/text.hpp"
 
 namespace nvim_here {
 
-// Where in the source a failure was seen: filled in by the compiler at the
-// call that takes it as a default argument. (std::source_location would do
-// the same, but the compiler keeps its records in writable data, which costs
-// the launcher a section of its own.)
-struct SourceSite {
-  const char* function = __builtin_FUNCTION();
-  const char* file = __builtin_FILE();
-  unsigned line = __builtin_LINE();
-};
-
-// Return addresses, innermost first, as the platform captures them.
-struct CallStack {
-  static constexpr std::size_t kCapacity = 32;
-  void* addresses[kCapacity];
-  std::uint16_t depth = 0;
-};
-
+// What went wrong.
 struct Failure {
   enum class Kind : std::uint8_t {
     editor_failed,     // the editor ended with exit code `code`
@@ -42,31 +28,39 @@ struct Failure {
   // The caller's text, not a copy: a failure is reported before the text it
   // names goes.
   TextView subject;
-  SourceSite where{};
-  CallStack stack{};
 };
 
-// A value, or the failure that prevented it.
+// A value, or what went wrong instead.
 template <class Value>
 struct Outcome {
   std::optional<Value> value;
   Failure failure{};
 
-  Outcome(Value v) : value(std::move(v)) {}      // NOLINT: converting on purpose
-  Outcome(Failure f) : failure(std::move(f)) {}  // NOLINT: converting on purpose
+  Outcome(Value v) : value(std::move(v)) {}  // NOLINT: converting on purpose
+  Outcome(Failure f) : failure(f) {}         // NOLINT: converting on purpose
   explicit operator bool() const { return value.has_value(); }
 };
 
-// Whether the failure's words include the system's text for its code.
-bool needs_system_text(Failure::Kind kind);
+// Where in the source a failure was seen: filled in by the compiler at the
+// call that takes it as a default argument. (std::source_location would do
+// the same, but the compiler keeps its records in writable data, which costs
+// the launcher a section of its own.)
+struct SourceSite {
+  const char* function = __builtin_FUNCTION();
+  const char* file = __builtin_FILE();
+  unsigned line = __builtin_LINE();
+};
 
-// The error's text, the report's first line after "panic: ". `system_text`
-// is the system's text for the failure's code, where it needs one.
-Text error_text(const Failure& failure, TextView system_text);
+// The system's text for an error code, asked for only by the failures whose
+// words include it.
+using SystemText = FunctionRef<Text(std::uint32_t code)>;
+
+// The error's text, the report's first line after "panic: ".
+Text error_text(const Failure& failure, SystemText system_text);
 
 // The report up to its call stack: "panic: <error text>", an empty line,
 // where the failure was seen, and the heading of the call stack.
-Text report_heading(const Failure& failure, TextView system_text);
+Text report_heading(const Failure& failure, const SourceSite& where, SystemText system_text);
 
 // The call stack's line for a return address `offset` bytes into `module`.
 Text stack_frame_line(TextView module, std::uintptr_t offset);
@@ -93,8 +87,5 @@ Text trim_line_ends(TextView message);
 
 // Stands in for the system's text when there is none for a code.
 Text unknown_error_text(std::uint32_t code);
-
-// The file's name without the directories before it.
-TextView file_base_name(TextView path);
 
 }  // namespace nvim_here

@@ -15,6 +15,13 @@ bool equal_ignoring_ascii_case(TextView a, TextView b) {
   return true;
 }
 
+// The extension of the path's last component, from its last '.', or empty.
+TextView path_extension(TextView path) {
+  std::size_t dot = path.find_last_of(u".\\/:");
+  if (dot == TextView::npos || path[dot] != u'.') return {};
+  return path.substr(dot);
+}
+
 }  // namespace
 
 std::vector<Text> executable_extensions(std::optional<TextView> pathext) {
@@ -36,12 +43,6 @@ std::vector<Text> executable_extensions(std::optional<TextView> pathext) {
     start = end + 1;
   }
   return extensions;
-}
-
-TextView path_extension(TextView path) {
-  std::size_t dot = path.find_last_of(u".\\/:");
-  if (dot == TextView::npos || path[dot] != u'.') return {};
-  return path.substr(dot);
 }
 
 bool has_listed_extension(TextView path, std::span<const Text> extensions) {

@@ -19,9 +19,6 @@ namespace nvim_here {
 // short list.
 std::vector<Text> executable_extensions(std::optional<TextView> pathext);
 
-// The extension of the path's last component, from its last '.', or empty.
-TextView path_extension(TextView path);
-
 // Whether the path's extension is one of the list, ignoring case.
 bool has_listed_extension(TextView path, std::span<const Text> extensions);
 

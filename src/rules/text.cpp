@@ -53,4 +53,9 @@ Text from_ascii(std::string_view text) {
   return result;
 }
 
+TextView file_base_name(TextView path) {
+  std::size_t separator = path.find_last_of(u"\\/");
+  return separator == TextView::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace nvim_here

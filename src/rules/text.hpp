@@ -25,4 +25,7 @@ Text hexadecimal(std::uint64_t value);  // lowercase, with 0x, no leading zeros
 // locations the compiler gives.
 Text from_ascii(std::string_view text);
 
+// The file's name without the directories before it.
+TextView file_base_name(TextView path);
+
 }  // namespace nvim_here

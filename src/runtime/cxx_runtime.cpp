@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <new>
 
-#include "runtime/fatal.hpp"
+#include "runtime/fixed_report.hpp"
 #include "runtime/heap.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "runtime/fatal.hpp"
+#include "runtime/fixed_report.hpp"
 
 namespace nvim_here::runtime {
 namespace {

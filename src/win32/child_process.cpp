@@ -51,23 +51,14 @@ class HandleListAttribute {
 
 // What the child writes to in place of a standard handle this process lacks:
 // the console when there is one, so that the editor still shows, else NUL.
-FileHandle substitute_output() {
+FileHandle substitute_output(SECURITY_ATTRIBUTES& inheritable) {
   // Console queries on the handle need read access as well as write access.
   FileHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
                                  nullptr));
   if (console.valid()) return console;
-  return FileHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-}
-
-// An inheritable copy of `source`. The original is this process's to keep:
-// a standard handle is only lent to the child, never given away or closed.
-Handle inheritable_copy(HANDLE source) {
-  HANDLE copy = nullptr;
-  HANDLE self = GetCurrentProcess();
-  if (!DuplicateHandle(self, source, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return Handle();
-  return Handle(copy);
+  return FileHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inheritable, OPEN_EXISTING, 0, nullptr));
 }
 
 // Creates the child and gives its process handle; or no handle, and in
@@ -78,30 +69,40 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
     return Handle();
   };
 
+  // Inheritance is limited to a list, and a list may hold only inheritable
+  // handles and none twice. What the launcher opens for the child is opened
+  // inheritable (nothing else is started meanwhile). The outputs it was
+  // given are often one handle, and are this process's to keep: a standard
+  // handle is only lent to the child, never given away or closed; so the
+  // child gets private inheritable copies of those.
+  //
   // The handles below live until this function returns: the attribute list
   // refers to them, and CreateProcessW must find them open.
-  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
+  SECURITY_ATTRIBUTES inheritable{.nLength = sizeof(SECURITY_ATTRIBUTES),
+                                  .lpSecurityDescriptor = nullptr,
+                                  .bInheritHandle = TRUE};
+  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inheritable, OPEN_EXISTING, 0, nullptr));
   if (!input.valid()) return failed();
+  HANDLE handle_list[3] = {input.get(), nullptr, nullptr};
 
+  const HANDLE given[2] = {command.outputs.output, command.outputs.error};
   FileHandle substitutes[2];
-  HANDLE outputs[2] = {command.outputs.output, command.outputs.error};
+  Handle copies[2];
+  const HANDLE self = GetCurrentProcess();
   for (int i = 0; i < 2; ++i) {
-    if (outputs[i] != nullptr) continue;
-    substitutes[i] = substitute_output();
-    if (!substitutes[i].valid()) return failed();
-    outputs[i] = substitutes[i].get();
+    HANDLE& inherited = handle_list[i + 1];
+    if (given[i] == nullptr) {
+      substitutes[i] = substitute_output(inheritable);
+      if (!substitutes[i].valid()) return failed();
+      inherited = substitutes[i].get();
+    } else {
+      if (!DuplicateHandle(self, given[i], self, &inherited, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return failed();
+      }
+      copies[i] = Handle(inherited);
+    }
   }
-
-  // Inheritance is limited to a list, and a list may hold only inheritable
-  // handles and none twice; standard output and error are often one handle.
-  // Private inheritable copies satisfy both without touching the originals.
-  Handle inherited[3] = {inheritable_copy(input.get()), inheritable_copy(outputs[0]),
-                         inheritable_copy(outputs[1])};
-  for (const Handle& copy : inherited) {
-    if (!copy.valid()) return failed();
-  }
-  HANDLE handle_list[3] = {inherited[0].get(), inherited[1].get(), inherited[2].get()};
 
   HandleListAttribute attributes;
   if (!attributes.initialize() || !attributes.set(handle_list, 3)) return failed();
@@ -127,24 +128,29 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
 
 }  // namespace
 
-Outcome<Handle> start_child(const ChildCommand& command) {
+// Kept out of line, so that its call that raises stays one of its own
+// (report.hpp).
+[[gnu::noinline]] Handle start_child(const ChildCommand& command) {
   DWORD error = ERROR_SUCCESS;
   Handle process = create_process(command, error);
   if (!process.valid()) {
-    return raise(Failure::Kind::start_failed, error, command.application);
+    end_with_report(raise({Failure::Kind::start_failed, error, command.application}));
   }
   return process;
 }
 
-Outcome<std::uint32_t> wait_for_exit_code(Handle process) {
+// Kept out of line, and its two calls that raise kept two: merged, they
+// would share one return address (report.hpp).
+[[gnu::noinline, gnu::optimize("no-crossjumping")]] std::uint32_t wait_for_exit_code(
+    Handle process) {
   if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
-    return raise(Failure::Kind::wait_failed, GetLastError());
+    end_with_report(raise({Failure::Kind::wait_failed, GetLastError()}));
   }
   DWORD exit_code = 0;
   if (!GetExitCodeProcess(process.get(), &exit_code)) {
-    return raise(Failure::Kind::exit_code_unread, GetLastError());
+    end_with_report(raise({Failure::Kind::exit_code_unread, GetLastError()}));
   }
-  return static_cast<std::uint32_t>(exit_code);
+  return exit_code;
 }
 
 }  // namespace nvim_here::win32

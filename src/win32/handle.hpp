@@ -14,9 +14,8 @@ inline HANDLE invalid_handle() {
   return INVALID_HANDLE_VALUE;
 }
 
-// Owns a handle and closes it at the end of its scope, or earlier with
-// `close`. One kind per way the API says "no handle": most calls give NULL,
-// CreateFileW gives INVALID_HANDLE_VALUE. Keeping them apart by type means a
+// Owns a handle and closes it at the end of its scope. One kind per way the API says "no handle":
+// most calls give NULL, CreateFileW gives INVALID_HANDLE_VALUE. Keeping them apart by type means a
 // failed call is never mistaken for a handle.
 template <HANDLE (*kNone)()>
 class Owned {
@@ -30,13 +29,12 @@ class Owned {
   }
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-  ~Owned() { close(); }
+  ~Owned() {
+    if (valid()) CloseHandle(handle_);
+  }
 
   bool valid() const { return handle_ != kNone(); }
   HANDLE get() const { return handle_; }
-  void close() {
-    if (valid()) CloseHandle(std::exchange(handle_, kNone()));
-  }
 
  private:
   HANDLE handle_ = kNone();

@@ -4,12 +4,20 @@
 
 #include <memory>
 
-#include "runtime/fatal.hpp"
-#include "win32/system.hpp"
+#include "runtime/standard_outputs.hpp"
 #include "win32/wide.hpp"
 
 namespace nvim_here::win32 {
 namespace {
+
+// The values the launcher's behaviour is defined by; spelled out so that a
+// header that defines them differently cannot change what the report says.
+constexpr DWORD kMessageFlags =
+    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_IGNORE_INSERTS;
+static_assert(kMessageFlags == 0x3200);
+constexpr DWORD kUsEnglish = 0x409;
+constexpr DWORD kSystemLanguage = 0;  // the system's choice
+constexpr DWORD kMessageCapacity = 300;
 
 // Adds the call stack's line for a return address to `report`; false, and
 // nothing added, past the last real frame: the walk may run beyond the
@@ -27,9 +35,11 @@ bool append_stack_frame(Text& report, void* return_address) {
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   if (address < base || address - base >= nt->OptionalHeader.SizeOfImage) return false;
 
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-  const TextView name = length == 0 ? TextView(u"?") : file_base_name(from_wide(path, length));
+  // A module's path may be longer than MAX_PATH, as the manifest allows.
+  const std::optional<Text> path = filled_text(
+      [module](wchar_t* buffer, DWORD room) { return GetModuleFileNameW(module, buffer, room); },
+      MAX_PATH);
+  const TextView name = path && !path->empty() ? file_base_name(*path) : TextView(u"?");
   report += stack_frame_line(name, address - base);
   return true;
 }
@@ -63,24 +73,33 @@ void write_utf8(HANDLE out, const Text& text) {
 
 }  // namespace
 
-Failure raise(Failure::Kind kind, std::uint32_t code, TextView subject, SourceSite where) {
-  Failure failure{.kind = kind, .code = code, .subject = subject, .where = where};
+Raised raise(const Failure& failure, const SourceSite& where) {
+  Raised raised{.failure = failure, .where = where};
   // Skip this function: the stack starts where the failure was seen.
-  failure.stack.depth =
-      RtlCaptureStackBackTrace(1, CallStack::kCapacity, failure.stack.addresses, nullptr);
-  return failure;
+  raised.stack.depth =
+      RtlCaptureStackBackTrace(1, CallStack::kCapacity, raised.stack.addresses, nullptr);
+  return raised;
 }
 
-void end_with_report(const Failure& failure) {
-  const Text system_text = needs_system_text(failure.kind) ? system_message(failure.code) : Text();
-  Text report = report_heading(failure, system_text);
-  for (std::uint16_t i = 0; i < failure.stack.depth; ++i) {
-    if (!append_stack_frame(report, failure.stack.addresses[i])) break;
+void end_with_report(const Raised& raised) {
+  Text report = report_heading(raised.failure, raised.where, system_message);
+  for (WORD i = 0; i < raised.stack.depth; ++i) {
+    if (!append_stack_frame(report, raised.stack.addresses[i])) break;
   }
 
-  HANDLE error = runtime::usable_standard_handle(STD_ERROR_HANDLE);
+  HANDLE error = runtime::standard_error();
   if (error != nullptr && !write_to_console(error, report)) write_utf8(error, report);
   ExitProcess(2);
+}
+
+Text system_message(std::uint32_t code) {
+  wchar_t message[kMessageCapacity];
+  for (const DWORD language : {kUsEnglish, kSystemLanguage}) {
+    const DWORD length =
+        FormatMessageW(kMessageFlags, nullptr, code, language, message, kMessageCapacity, nullptr);
+    if (length != 0) return trim_line_ends(from_wide(message, length));
+  }
+  return unknown_error_text(code);
 }
 
 }  // namespace nvim_here::win32

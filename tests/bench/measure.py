@@ -157,7 +157,7 @@ print(f"nvim-here / batch file         {results['nvim_here_over_batch']:.3f}   (
 print(f"C-runtime floor / bare floor   {results['crt_floor_over_bare_floor']:.3f}")
 for label, above in results["committed_above_bare_floor"].items():
     print(f"committed above bare floor, {label}: {above / 1024:.0f} KB   (target <= 64 KB)")
-print(f"shipped nvim-here.exe          {results['shipped_bytes']} bytes   (target <= 21504, aim 20480)")
+print(f"shipped nvim-here.exe          {results['shipped_bytes']} bytes   (target <= 20992, aim 20480)")
 print(f"imports                        {' '.join(results['imports'])}")
 for n, us in results["environment_us"].items():
     print(f"environment of {n:>6}         {us:10.1f} us")

@@ -24,6 +24,20 @@ std::vector<Text> block_entries(const Text& block) {
   return entries;
 }
 
+// Stands in for the system's texts: every code has `text`, and the codes
+// asked for are kept in order.
+struct FakeSystemTexts {
+  Text text;
+  std::vector<std::uint32_t> asked;
+
+  auto look_up() {
+    return [this](std::uint32_t code) {
+      asked.push_back(code);
+      return text;
+    };
+  }
+};
+
 // --- Extensions ----------------------------------------------------------------
 
 TEST(ExecutableExtensions, UnsetOrEmptyGivesTheSystemList) {
@@ -133,7 +147,10 @@ TEST(ResolveExecutable, NothingFoundNamesThePathAsWritten) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.failure.kind, Failure::Kind::no_file_found);
   EXPECT_EQ(r.failure.subject, u"C:\\e\\nvim.exe");
-  EXPECT_EQ(error_text(r.failure, u""), u"exec: \"C:\\\\e\\\\nvim.exe\": file does not exist");
+  FakeSystemTexts texts{u"(from the system)", {}};
+  EXPECT_EQ(error_text(r.failure, texts.look_up()),
+            u"exec: \"C:\\\\e\\\\nvim.exe\": file does not exist");
+  EXPECT_TRUE(texts.asked.empty());
 }
 
 TEST(ResolveExecutable, WithNoExtensionsTheOneLookUpExplainsTheFailure) {
@@ -157,11 +174,16 @@ TEST(ResolveExecutable, WithNoExtensionsTheOneLookUpExplainsTheFailure) {
     Outcome<Text> r = resolve_executable(u"C:\\e\\nvim.exe", std::vector<Text>{}, fs.look_up());
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.failure.kind, c.kind) << c.name;
-    EXPECT_EQ(needs_system_text(r.failure.kind), c.kind == Failure::Kind::look_up_failed);
     if (c.kind == Failure::Kind::look_up_failed) {
       EXPECT_EQ(r.failure.code, kNoSuchFile);
     }
-    EXPECT_EQ(error_text(r.failure, u"(from the system)"), c.text) << c.name;
+    FakeSystemTexts texts{u"(from the system)", {}};
+    EXPECT_EQ(error_text(r.failure, texts.look_up()), c.text) << c.name;
+    // The system's text for the look-up's error, and for a directory none.
+    EXPECT_EQ(texts.asked, c.kind == Failure::Kind::look_up_failed
+                               ? std::vector<std::uint32_t>{kNoSuchFile}
+                               : std::vector<std::uint32_t>{})
+        << c.name;
     EXPECT_EQ(fs.asked.size(), 1u) << c.name;
   }
 }
@@ -338,22 +360,25 @@ TEST(FailureTexts, EachKindOfFailureIsWordedAsItsText) {
       {{.kind = no_file_found, .subject = u"C:\\x.exe"},
        false,
        u"exec: \"C:\\\\x.exe\": file does not exist"},
-      {{.kind = look_up_failed, .code = 5, .subject = u"C:\\x.exe"},
+      {{.kind = look_up_failed, .code = 3, .subject = u"C:\\x.exe"},
        true,
        u"exec: \"C:\\\\x.exe\": Access denied."},
       {{.kind = only_a_directory, .subject = u"C:\\x.exe"},
        false,
        u"exec: \"C:\\\\x.exe\": is a directory"},
-      {{.kind = start_failed, .code = 5, .subject = u"C:\\x.exe"},
+      {{.kind = start_failed, .code = 193, .subject = u"C:\\x.exe"},
        true,
        u"fork/exec C:\\x.exe: Access denied."},
-      {{.kind = wait_failed, .code = 5}, true, u"WaitForSingleObject: Access denied."},
-      {{.kind = exit_code_unread, .code = 5}, true, u"GetExitCodeProcess: Access denied."},
+      {{.kind = wait_failed, .code = 6}, true, u"WaitForSingleObject: Access denied."},
+      {{.kind = exit_code_unread, .code = 87}, true, u"GetExitCodeProcess: Access denied."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(needs_system_text(c.failure.kind), c.needs_system_text)
+    FakeSystemTexts texts{u"Access denied.", {}};
+    EXPECT_EQ(error_text(c.failure, texts.look_up()), c.text);
+    // Asked for the failure's own code, once, where the words include it.
+    EXPECT_EQ(texts.asked, c.needs_system_text ? std::vector<std::uint32_t>{c.failure.code}
+                                               : std::vector<std::uint32_t>{})
         << testing::PrintToString(c.text);
-    EXPECT_EQ(error_text(c.failure, u"Access denied."), c.text);
   }
 }
 
@@ -367,10 +392,10 @@ TEST(FailureTexts, SystemMessagesLoseTheirLineEndsOnly) {
 // --- The report ------------------------------------------------------------------
 
 TEST(FailureReport, PanicLineThenAnEmptyLineThenWhereThenTheCallStack) {
-  Failure failure{.kind = Failure::Kind::editor_failed,
-                  .code = 1,
-                  .where = {.function = "main", .file = "/home/build/src/main.cpp", .line = 42}};
-  Text report = report_heading(failure, u"");
+  const Failure failure{.kind = Failure::Kind::editor_failed, .code = 1};
+  const SourceSite where{.function = "main", .file = "/home/build/src/main.cpp", .line = 42};
+  FakeSystemTexts texts{u"(from the system)", {}};
+  Text report = report_heading(failure, where, texts.look_up());
   report += stack_frame_line(u"nvim-here.exe", 0x1a2b);
   report += stack_frame_line(u"KERNEL32.dll", 0x17034);
   EXPECT_EQ(report,

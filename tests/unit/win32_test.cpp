@@ -1,14 +1,20 @@
 // The Windows layer's and the runtime's own answers, checked against what the running system
 // says when asked directly (the Windows build only).
-#include "runtime/fatal.hpp"
+#include "runtime/fixed_report.hpp"
 #include "runtime/heap.hpp"
-#include "win32/system.hpp"
+#include "runtime/standard_outputs.hpp"
+#include "win32/environment.hpp"
+#include "win32/report.hpp"
+#include "win32/wide.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace nvim_here::win32 {
 namespace {
@@ -78,6 +84,98 @@ TEST(FoldNames, FoldsAsWindowsComparesNamesUnitByUnit) {
   }
 }
 
+// A call that answers as one of the two kinds of Windows calls do when the
+// room is too small: with the room it needs, or with the text cut to fit.
+struct FakeFill {
+  Text text;
+  bool cuts;
+  std::vector<DWORD> rooms;  // as given, call by call
+
+  auto call() {
+    return [this](wchar_t* buffer, DWORD room) -> DWORD {
+      rooms.push_back(room);
+      if (text.size() < room) {
+        std::copy(text.begin(), text.end(), buffer);
+        buffer[text.size()] = L'\0';
+        return static_cast<DWORD>(text.size());
+      }
+      if (!cuts) return static_cast<DWORD>(text.size() + 1);
+      std::copy(text.begin(), text.begin() + room - 1, buffer);
+      buffer[room - 1] = L'\0';
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return room;
+    };
+  }
+};
+
+TEST(FilledText, GrowsTheRoomUntilTheWholeTextFits) {
+  constexpr std::size_t kFirstRoom = 8;
+  for (const bool cuts : {false, true}) {
+    for (const std::size_t length : {0, 1, 7, 8, 9, 16, 17, 1000, 40000}) {
+      Text text;
+      for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(u'a' + i % 26));
+      FakeFill fill{text, cuts, {}};
+      const std::optional<Text> filled = filled_text(fill.call(), kFirstRoom);
+      ASSERT_TRUE(filled) << length << (cuts ? " cut" : "");
+      EXPECT_EQ(*filled, text) << length << (cuts ? " cut" : "");
+      // Told the room it needs, the second call has it.
+      if (!cuts && length >= kFirstRoom) {
+        EXPECT_EQ(fill.rooms.size(), 2u) << length;
+      }
+    }
+  }
+}
+
+TEST(FilledText, AFailedCallGivesNothing) {
+  int calls = 0;
+  auto fail = [&calls](wchar_t*, DWORD) -> DWORD {
+    ++calls;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  };
+  EXPECT_FALSE(filled_text(fail, 8));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(FilledText, ModuleNamesAreWholeFromAnyFirstRoom) {
+  wchar_t path[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, 32768u);
+  const Text expected(path, path + length);
+  for (const std::size_t first_room : {1, 2, 5, 260}) {
+    const std::optional<Text> name = filled_text(
+        [](wchar_t* buffer, DWORD room) { return GetModuleFileNameW(nullptr, buffer, room); },
+        first_room);
+    ASSERT_TRUE(name) << first_room;
+    EXPECT_EQ(narrow(*name), narrow(expected)) << first_room;
+  }
+}
+
+TEST(EnvironmentVariable, UnsetEmptyAndLongerThanAnyFirstGuess) {
+  struct Case {
+    Text name;
+    std::optional<Text> value;  // nullopt: unset
+  };
+  const Case cases[] = {
+      {u"NVIM_HERE_TEST_UNSET", std::nullopt},
+      {u"NVIM_HERE_TEST_EMPTY", u""},
+      {u"NVIM_HERE_TEST_SHORT", u"x"},
+      {u"NVIM_HERE_TEST_LONG", Text(32766, u'v')},  // the longest a value can be
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetEnvironmentVariableW(wide(c.name), c.value ? wide(*c.value) : nullptr))
+        << narrow(c.name);
+    const std::optional<Text> value = environment_variable(c.name.c_str());
+    SetEnvironmentVariableW(wide(c.name), nullptr);
+    ASSERT_EQ(value.has_value(), c.value.has_value()) << narrow(c.name);
+    if (value) {
+      EXPECT_EQ(value->size(), c.value->size()) << narrow(c.name);
+      EXPECT_TRUE(*value == *c.value) << narrow(c.name);
+    }
+  }
+}
+
 TEST(WindowsDirectory, IsTheSystemsWindowsDirectoryAsItStands) {
   wchar_t directory[MAX_PATH];
   const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
@@ -92,9 +190,55 @@ bool runs_under_wine() {
 
 TEST(FixedReport, SaysWhatAndEndsWithTwo) {
   for (const std::string what : {"out of memory", "heap corruption"}) {
-    EXPECT_EXIT(runtime::end_with_fixed_report(what.c_str()), testing::ExitedWithCode(2),
-                "^panic: " + what + "\n\nraised in the C\\+\\+ runtime: no call stack\n$");
+    EXPECT_EXIT(
+        {
+          runtime::read_standard_outputs();
+          runtime::end_with_fixed_report(what.c_str());
+        },
+        testing::ExitedWithCode(2),
+        "^panic: " + what + "\n\nraised in the C\\+\\+ runtime: no call stack\n$");
   }
+}
+
+// Standard error, as it was when read at the start, is where both reports go,
+// whatever stands there by the end.
+HANDLE null_device() {
+  return CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+TEST(StandardError, TheFixedReportGoesWhereStandardErrorWasAtTheStart) {
+  EXPECT_EXIT(
+      {
+        runtime::read_standard_outputs();
+        SetStdHandle(STD_ERROR_HANDLE, null_device());
+        runtime::end_with_fixed_report("out of memory");
+      },
+      testing::ExitedWithCode(2), "^panic: out of memory\n");
+}
+
+TEST(StandardError, TheReportGoesWhereStandardErrorWasAtTheStart) {
+  EXPECT_EXIT(
+      {
+        runtime::read_standard_outputs();
+        SetStdHandle(STD_ERROR_HANDLE, null_device());
+        end_with_report(raise({Failure::Kind::editor_failed, 3}));
+      },
+      testing::ExitedWithCode(2),
+      "^panic: exit status 3\n\nraised in .+\n\tat win32_test.cpp:\\d+\ncall stack:\n\t"
+      "unit_tests.exe\\+0x");
+}
+
+TEST(StandardError, NoneAtTheStartMeansNoReport) {
+  EXPECT_EXIT(
+      {
+        const HANDLE captured = GetStdHandle(STD_ERROR_HANDLE);
+        SetStdHandle(STD_ERROR_HANDLE, nullptr);
+        runtime::read_standard_outputs();
+        SetStdHandle(STD_ERROR_HANDLE, captured);
+        end_with_report(raise({Failure::Kind::editor_failed, 3}));
+      },
+      testing::ExitedWithCode(2), "^$");
 }
 
 TEST(FixedReport, MemoryGivenBackToAHeapThatDidNotGiveItIsHeapCorruption) {
@@ -102,7 +246,12 @@ TEST(FixedReport, MemoryGivenBackToAHeapThatDidNotGiveItIsHeapCorruption) {
   HANDLE other = HeapCreate(0, 0, 0);
   ASSERT_NE(other, nullptr);
   void* block = HeapAlloc(other, 0, 64);
-  EXPECT_EXIT(runtime::release(block), testing::ExitedWithCode(2), "^panic: heap corruption\n");
+  EXPECT_EXIT(
+      {
+        runtime::read_standard_outputs();
+        runtime::release(block);
+      },
+      testing::ExitedWithCode(2), "^panic: heap corruption\n");
   HeapFree(other, 0, block);
   HeapDestroy(other);
 }

@@ -1,12 +1,15 @@
-#include "runtime/fatal.hpp"
+#include "runtime/standard_outputs.hpp"
 
 #include <windows.h>
 
-#include <string_view>
-
 namespace nvim_here::runtime {
+namespace {
 
-void* usable_standard_handle(unsigned long which) {
+// Constant initialisation: the launcher has no start-up code to run
+// constructors, and a report may come before anything else is set up.
+HANDLE read_standard_error = nullptr;
+
+HANDLE usable_standard_handle(DWORD which) {
   HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
   // A value that the parent passed without letting this process inherit it
@@ -17,6 +20,19 @@ void* usable_standard_handle(unsigned long which) {
   return is_own ? handle : nullptr;
 }
 
+}  // namespace
+
+StandardOutputs read_standard_outputs() {
+  const StandardOutputs outputs{usable_standard_handle(STD_OUTPUT_HANDLE),
+                                usable_standard_handle(STD_ERROR_HANDLE)};
+  read_standard_error = outputs.error;
+  return outputs;
+}
+
+void* standard_error() {
+  return read_standard_error;
+}
+
 void write_bytes(void* out, const char* bytes, std::size_t size) {
   DWORD written = 0;
   while (size > 0 && WriteFile(out, bytes, static_cast<DWORD>(size), &written, nullptr) &&
@@ -24,16 +40,6 @@ void write_bytes(void* out, const char* bytes, std::size_t size) {
     bytes += written;
     size -= written;
   }
-}
-
-void end_with_fixed_report(const char* what) {
-  if (void* error = usable_standard_handle(STD_ERROR_HANDLE)) {
-    for (std::string_view part :
-         {"panic: ", what, "\n\nraised in the C++ runtime: no call stack\n"}) {
-      write_bytes(error, part.data(), part.size());
-    }
-  }
-  ExitProcess(2);
 }
 
 }  // namespace nvim_here::runtime
