@@ -181,18 +181,44 @@ TEST(Resolution, ListedExtensionsAreTriedInOrderAndDirectoriesPassedOver) {
 
 // --- Environment ---------------------------------------------------------------
 
+// The entries, each as the stand-in writes it.
+std::vector<std::string> escaped_all(const std::vector<std::wstring>& entries) {
+  std::vector<std::string> out;
+  for (const std::wstring& entry : entries) out.push_back(escaped(entry));
+  return out;
+}
+
+std::string systemroot_added() {
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
+  return escaped(L"SYSTEMROOT=" + std::wstring(directory, length));
+}
+
+// Starts the launcher with exactly `entries` and wants the editor to see
+// what the stand-in sees when started directly with the launcher's rule
+// applied to its own environment (environment_through_controls), and
+// the rule to give `by_the_rule` for `entries` as they stand: so that
+// each case says what it means, and the platform's own additions are
+// learnt from the platform. Gives the editor's report.
+StandInReport expect_environment(const std::vector<std::wstring>& entries,
+                                 const std::vector<std::string>& by_the_rule) {
+  EXPECT_EQ(escaped_all(launcher_environment_rule(entries)), by_the_rule);
+  const Ran ran = run({.environment = entries});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  StandInReport report = parse_report(ran.out);
+  EXPECT_EQ(environment_seen(report), environment_through_controls(entries));
+  return report;
+}
+
 TEST(Environment, RepeatedNamesKeepTheirLastEntryAndOddEntriesPass) {
   const std::wstring lone_surrogate(L"SURROGATE=\xD800 and \xDFFF", 17);
   // Names are the same without regard to case beyond ASCII too, as Windows
   // compares them: "\u00C9t\u00E9" and "\u00E9T\u00C9" are one name.
-  Ran ran = run({.environment = std::vector<std::wstring>{
-                     L"Dup=first", L"\u00C9t\u00E9=summer", L"=C:=C:\\one", L"ALONE",
-                     L"=D:=D:\\two", L"DUP=second", L"\u00E9T\u00C9=winter", L"ALONE",
-                     L"=C:=C:\\three", lone_surrogate, L"dup=third"}});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  EXPECT_EQ(environment_seen(parse_report(ran.out)),
-            (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00e9T\\u00c9=winter", "ALONE",
-                                      "=C:=C:\\\\three", escaped(lone_surrogate), "dup=third"}));
+  expect_environment({L"Dup=first", L"\u00C9t\u00E9=summer", L"=C:=C:\\one", L"ALONE",
+                      L"=D:=D:\\two", L"DUP=second", L"\u00E9T\u00C9=winter", L"ALONE",
+                      L"=C:=C:\\three", lone_surrogate, L"dup=third"},
+                     {"ALONE", "=D:=D:\\\\two", "\\u00e9T\\u00c9=winter", "ALONE",
+                      "=C:=C:\\\\three", escaped(lone_surrogate), "dup=third", systemroot_added()});
 }
 
 TEST(Environment, NamesThatDifferBeyondTheBasicPlaneStayApart) {
@@ -200,10 +226,7 @@ TEST(Environment, NamesThatDifferBeyondTheBasicPlaneStayApart) {
   // pairs: Windows compares the units and finds them different.
   const std::wstring lower = L"\xD801\xDC28=lower";
   const std::wstring upper = L"\xD801\xDC00=upper";
-  Ran ran = run({.environment = std::vector<std::wstring>{lower, upper}});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  EXPECT_EQ(environment_seen(parse_report(ran.out)),
-            (std::vector<std::string>{escaped(lower), escaped(upper)}));
+  expect_environment({lower, upper}, {escaped(lower), escaped(upper), systemroot_added()});
 }
 
 TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
@@ -222,9 +245,8 @@ TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
   const std::wstring long_entry = L"LONG=" + std::wstring(32'767, L'x');
   entries.push_back(long_entry);
   expected.push_back(escaped(long_entry));
-  Ran ran = run({.environment = entries});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  EXPECT_EQ(environment_seen(parse_report(ran.out)), expected);
+  expected.push_back(systemroot_added());
+  expect_environment(entries, expected);
 }
 
 TEST(Environment, ValuesLongerThanTheFirstGuessArriveAndStillFindTheEditor) {
@@ -232,32 +254,28 @@ TEST(Environment, ValuesLongerThanTheFirstGuessArriveAndStillFindTheEditor) {
   const std::wstring pathext =
       L"PATHEXT=.COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC;.CPL;.PY;.PYW";
   const std::wstring unrelated = L"UNRELATED=" + std::wstring(5'000, L'u');
-  Ran ran = run({.environment = environment_with({pathext, unrelated})});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  auto report = parse_report(ran.out);
+  const std::vector<std::wstring> entries = environment_with({pathext, unrelated});
+  const StandInReport report = expect_environment(entries, escaped_all(entries));
   EXPECT_EQ(one(report, "image"), escaped(kEditor));
-  EXPECT_EQ(environment_seen(report),
-            (std::vector<std::string>{escaped(pathext), escaped(unrelated)}));
 }
 
 TEST(Environment, WithoutSystemrootTheEditorGetsTheWindowsDirectory) {
-  wchar_t directory[MAX_PATH];
-  const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  Ran ran = run({.environment = std::vector<std::wstring>{L"PATHEXT=.COM;.EXE"}});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  const StandInReport report =
+      expect_environment({L"PATHEXT=.COM;.EXE"}, {"PATHEXT=.COM;.EXE", systemroot_added()});
   // The values of every entry of that name in the editor's block. (Wine
   // sets SystemRoot itself in each process it starts, over the launcher's
   // entry: there this shows only that one entry is left, and the unit tests
   // check the directory the launcher adds. Windows leaves the entry as the
-  // launcher made it.)
+  // launcher made it, and the comparison with the stand-in started directly
+  // sees all of it.)
   std::vector<std::string> values;
-  for (const std::string& entry : parse_report(ran.out)["env"]) {
+  for (const std::string& entry : environment_seen(report)) {
     std::string name = entry.substr(0, entry.find('='));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name == "SYSTEMROOT") values.push_back(entry.substr(entry.find('=') + 1));
   }
-  EXPECT_EQ(values, (std::vector<std::string>{escaped(std::wstring_view(directory, length))}));
+  const std::string added = systemroot_added();
+  EXPECT_EQ(values, (std::vector<std::string>{added.substr(added.find('=') + 1)}));
 }
 
 // --- Handles -------------------------------------------------------------------
