@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <utility>
 
@@ -144,9 +145,10 @@ std::wstring scratch_directory() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")    ? L"-console"
-                       : is_set(L"NVIM_HERE_OTHER_LANGUAGE") ? L"-other-language"
-                                                             : L"";
+  const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")          ? L"-console"
+                       : is_set(L"NVIM_HERE_OTHER_LANGUAGE")       ? L"-other-language"
+                       : is_set(L"NVIM_HERE_FAIL_EVERY_NTH_START") ? L"-failing-starts"
+                                                                   : L"";
   std::wstring directory = std::wstring(temp) + L"nvim-here-e2e" + run;
   CreateDirectoryW(directory.c_str(), nullptr);
   directory += L"\\" + std::wstring(name.begin(), name.end());
@@ -179,6 +181,19 @@ std::vector<std::wstring> own_environment() {
   }
   FreeEnvironmentStringsW(block);
   return entries;
+}
+
+// Whether this start is to fail as Wine's now and then do, without trying:
+// with NVIM_HERE_FAIL_EVERY_NTH_START=N every Nth start of the run does, so
+// that a check can see the count of retries fail the run.
+bool fails_as_wine_can() {
+  static const unsigned long every = [] {
+    wchar_t value[16];
+    const DWORD length = GetEnvironmentVariableW(L"NVIM_HERE_FAIL_EVERY_NTH_START", value, 16);
+    return length > 0 && length < 16 ? std::wcstoul(value, nullptr, 10) : 0;
+  }();
+  static unsigned long starts = 0;
+  return every > 0 && ++starts % every == 0;
 }
 
 // Starts `launch` once and waits for it.
@@ -217,6 +232,14 @@ Ran run_once(const Launch& launch) {
   startup.hStdError = handle_of(launch.error, err);
   std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
   PROCESS_INFORMATION process{};
+  if (fails_as_wine_can()) {
+    CloseHandle(input);
+    CloseHandle(out);
+    CloseHandle(err);
+    ran.started = false;
+    ran.start_error = ERROR_INTERNAL_ERROR;
+    return ran;
+  }
   ran.started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                CREATE_UNICODE_ENVIRONMENT | launch.creation_flags, block.data(),
                                ran.directory.c_str(), &startup, &process);

@@ -2,13 +2,16 @@
 // program would, and reads what the stand-in editor it started received.
 #include <windows.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -327,6 +330,62 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   EXPECT_EQ(one(report, "stderr_write"), "ok");
 }
 
+// Standard output given, standard error missing: the editor still starts,
+// with the launcher's output and the substitute (`substitute`, the kind the
+// stand-in reports) as its error.
+void only_standard_error_missing(DWORD creation_flags, const std::string& substitute) {
+  Ran ran = run({.extra = {L"STANDIN_WRITE_OUTPUTS=1"},
+                 .error = given(nullptr),
+                 .creation_flags = creation_flags});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  // (The stand-in's first byte, written before its report, starts the
+  // first line, which no check reads.)
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "stdout").rfind("disk:", 0), 0u) << ran.out;
+  EXPECT_EQ(one(report, "stderr"), substitute);
+  EXPECT_EQ(one(report, "stderr_write"), "ok");
+}
+
+// A small value passed as standard error, which names no handle of the
+// launcher's when it starts, and the editor ends with a failure: the report
+// goes to the substitute or nowhere, never to whatever that value names by
+// the time the run ends. The launcher opens and closes handles as it runs,
+// and which of them are still open at the end is its own business; so
+// while it waits, the editor puts a handle to a file of the case's into the
+// launcher at that value, as if the launcher had opened it. A launcher that
+// looked its standard error up again at the end would write its report
+// there. (Values that name a handle of the launcher's from its start go on
+// to the editor as its standard error, as any handle of the launcher's
+// would, and the value is then taken: those values tell nothing.)
+void report_never_goes_to_a_value_set_aside() {
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  const std::wstring trap_path = scratch_directory() + L"\\trap.txt";
+  int planted = 0;
+  for (std::uintptr_t value = 4; value < 0x80; value += 4) {
+    DeleteFileW(report_path.c_str());
+    write_file(trap_path, "");
+    wchar_t plant[32];
+    std::swprintf(plant, 32, L"0x%llx;", static_cast<unsigned long long>(value));
+    Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_EXIT_CODE=5",
+                             L"STANDIN_PLANT_IN_PARENT=" + std::wstring(plant) + trap_path},
+                   .error = given(reinterpret_cast<HANDLE>(value))});
+    const auto report = parse_report(file_contents(report_path));
+    EXPECT_EQ(ran.exit_code, 2u) << "value " << std::hex << value;
+    const std::string outcome = one(report, "planted");
+    EXPECT_TRUE(outcome == "yes" || outcome == "taken")
+        << "value " << std::hex << value << ": " << outcome;
+    if (outcome == "yes") ++planted;
+    EXPECT_EQ(file_contents(trap_path), "")
+        << "value " << std::hex << value << ": the report went to a handle opened after the start";
+  }
+  // Else nothing was tried.
+  EXPECT_GT(planted, 0);
+}
+
+TEST(Handles, OnlyAMissingStandardErrorIsReplacedWithoutAConsole) {
+  only_standard_error_missing(DETACHED_PROCESS, "char");
+}
+
 // The Console cases need a console, which Wine gives a program that runs on
 // a terminal: CTest runs them once more under script(1), and run-tests.cmd
 // from its console, with NVIM_HERE_CONSOLE_TESTS set.
@@ -334,13 +393,16 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
 TEST(Console, MissingOutputHandlesAreReplacedByTheConsole) {
   if (!has_console_tests()) GTEST_SKIP() << "needs a console";
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
-  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_WRITE_OUTPUTS=1"},
                  .output = given(INVALID_HANDLE_VALUE),
                  .error = given(nullptr)});
   EXPECT_EQ(ran.exit_code, 0u);
   auto report = parse_report(file_contents(report_path));
   EXPECT_EQ(one(report, "stdout"), "console");
   EXPECT_EQ(one(report, "stderr"), "console");
+  // ...one the editor can write to.
+  EXPECT_EQ(one(report, "stdout_write"), "ok");
+  EXPECT_EQ(one(report, "stderr_write"), "ok");
 }
 
 // The text on a screen buffer, row by row without the spaces that fill each
@@ -518,6 +580,16 @@ TEST(Console, AStandardHandleTheParentDidNotLetTheLauncherInheritIsReplaced) {
   }
 }
 
+TEST(Console, OnlyAMissingStandardErrorIsReplacedByTheConsole) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  only_standard_error_missing(0, "console");
+}
+
+TEST(Console, AReportNeverGoesToAStandardErrorValueSetAside) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  report_never_goes_to_a_value_set_aside();
+}
+
 TEST(Console, TheEditorRunsInTheLaunchersConsole) {
   if (!has_console_tests()) GTEST_SKIP() << "needs a console";
   Ran ran = run({});
@@ -594,15 +666,26 @@ TEST(WhileTheEditorRuns, TheLauncherWaitsWithoutATimeLimit) {
 
 // --- The editor's paths ------------------------------------------------------------
 
+// The directories above `path` that exist, innermost first.
+std::vector<std::wstring> existing_directories_above(const std::wstring& path) {
+  std::vector<std::wstring> found;
+  for (std::size_t end = path.rfind(L'\\'); end != std::wstring::npos && end > 2;
+       end = path.rfind(L'\\', end - 1)) {
+    if (exists(path.substr(0, end))) found.push_back(path.substr(0, end));
+  }
+  return found;
+}
+
 // The launcher as built for users, whose editor path is the build's. A real
 // editor there is the machine's, and left alone.
 TEST(EditorPath, TheLauncherStartsTheEditorAtItsBuiltInPath) {
   const std::wstring editor(reinterpret_cast<const wchar_t*>(kEditorPath));
-  if (GetFileAttributesW(editor.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (exists(editor)) {
     GTEST_SKIP() << utf8(editor) << " holds the machine's own editor, which no case touches";
   }
   // The stand-in goes there for this case alone, with the directories it
-  // needs, and all of it is taken away again.
+  // needs, and all of it is taken away again, innermost first.
+  const std::vector<std::wstring> before = existing_directories_above(editor);
   const std::vector<std::wstring> made = make_directories(editor.substr(0, editor.rfind(L'\\')));
   ASSERT_TRUE(CopyFileW(program(L"stand-in.exe").c_str(), editor.c_str(), TRUE)) << utf8(editor);
   Ran ran = run({.program = program(L"nvim-here.exe")});
@@ -615,6 +698,11 @@ TEST(EditorPath, TheLauncherStartsTheEditorAtItsBuiltInPath) {
   EXPECT_EQ(one(report, "image"), escaped(editor));
   const bool quoted = editor.find(L' ') != std::wstring::npos;
   EXPECT_EQ(one(report, "cmdline"), escaped((quoted ? L"\"" + editor + L"\"" : editor) + L" ."));
+  // The machine as it was: on a user's machine the next launcher would
+  // start a stand-in left there, and a directory left behind would stand in
+  // the way of the link that a user makes to their editor.
+  EXPECT_FALSE(exists(editor)) << utf8(editor) << " stays";
+  EXPECT_EQ(existing_directories_above(editor), before);
 }
 
 TEST(ConfiguredPath, SpacesAndNonAsciiLettersReachTheEditorAsOneArgument) {
@@ -625,6 +713,55 @@ TEST(ConfiguredPath, SpacesAndNonAsciiLettersReachTheEditorAsOneArgument) {
   EXPECT_EQ(one(report, "cmdline"), escaped(L"\"" + std::wstring(kSpacedEditor) + L"\" ."));
   EXPECT_EQ(report["arg"], (std::vector<std::string>{escaped(kSpacedEditor), "."}));
   EXPECT_EQ(report["crt_arg"], (std::vector<std::string>{escaped(kSpacedEditor), "."}));
+}
+
+// --- The harness's own fixtures ----------------------------------------------------
+
+// The suite lays its files where a machine may hold files of its own: what
+// it finds at a path is never replaced, and a path holding anything but
+// what it would lay stops the run, named. Tried on a path of the case's
+// own, since the fixtures' paths are shared with the runs alongside.
+TEST(Fixtures, AFileTheTestsDidNotLayIsLeftAsItIsAndNamed) {
+  const std::string stand_in = file_contents(program(L"stand-in.exe"));
+  const std::string foreign = "a file of the machine's own\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> there;  // before the fixture is laid
+    std::string afterwards;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"nothing there", std::nullopt, stand_in, false},
+      {"the stand-in there", stand_in, stand_in, false},
+      {"a file the tests did not lay", foreign, foreign, true},
+      {"a file the tests did not lay, as long as the stand-in", std::string(stand_in.size(), 'x'),
+       std::string(stand_in.size(), 'x'), true},
+  };
+  for (const Case& c : cases) {
+    const std::wstring directory = scratch_directory() + L"\\fixture";
+    const std::wstring path = directory + L"\\nvim.exe";
+    DeleteFileW(path.c_str());
+    RemoveDirectoryW(directory.c_str());
+    if (c.there) {
+      CreateDirectoryW(directory.c_str(), nullptr);
+      write_file(path, *c.there);
+    }
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      lay_fixture(path, stand_in);
+    }
+    EXPECT_TRUE(file_contents(path) == c.afterwards)
+        << c.what << ": the file is not as it should be";
+    ASSERT_EQ(results.size(), c.fails ? 1 : 0) << c.what;
+    if (c.fails) {
+      EXPECT_TRUE(results.GetTestPartResult(0).fatally_failed()) << c.what;
+      EXPECT_NE(std::string(results.GetTestPartResult(0).message()).find(utf8(path)),
+                std::string::npos)
+          << c.what << ": " << results.GetTestPartResult(0).message();
+    }
+  }
 }
 
 }  // namespace
