@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <utility>
 
@@ -19,15 +20,21 @@ std::wstring parent_of(const std::wstring& path) {
   return path.substr(0, path.find_last_of(L'\\'));
 }
 
+}  // namespace
+
 bool exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring program(const wchar_t* name) {
+  return beside_this(name);
 }
 
 // Puts `contents` at `path` unless it is there already. The suite runs more
 // than once at the same time, so the file is written under a name of this
 // process's own and then given its place, which it takes whole or not at
 // all.
-void lay(const std::wstring& path, const std::string& contents) {
+void lay_fixture(const std::wstring& path, const std::string& contents) {
   make_directories(parent_of(path));
   if (!exists(path)) {
     const std::wstring own = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
@@ -39,20 +46,14 @@ void lay(const std::wstring& path, const std::string& contents) {
   }
 }
 
-}  // namespace
-
-std::wstring program(const wchar_t* name) {
-  return beside_this(name);
-}
-
 void Fixtures::SetUp() {
   const std::string stand_in = file_contents(program(L"stand-in.exe"));
   ASSERT_FALSE(stand_in.empty()) << "no stand-in.exe beside " << utf8(program(L""));
   for (const std::wstring& path :
        {std::wstring(kEditor), std::wstring(kBareEditor) + L".exe", std::wstring(kSpacedEditor)}) {
-    ASSERT_NO_FATAL_FAILURE(lay(path, stand_in));
+    ASSERT_NO_FATAL_FAILURE(lay_fixture(path, stand_in));
   }
-  ASSERT_NO_FATAL_FAILURE(lay(kNotAProgramEditor, "A text file, not a program.\n"));
+  ASSERT_NO_FATAL_FAILURE(lay_fixture(kNotAProgramEditor, "A text file, not a program.\n"));
   for (const std::wstring& path :
        {std::wstring(kMissingEditor), std::wstring(kMissingLettersEditor),
         std::wstring(kBareEditor), std::wstring(kBareEditor) + L".com",
@@ -144,9 +145,10 @@ std::wstring scratch_directory() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")    ? L"-console"
-                       : is_set(L"NVIM_HERE_OTHER_LANGUAGE") ? L"-other-language"
-                                                             : L"";
+  const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")          ? L"-console"
+                       : is_set(L"NVIM_HERE_OTHER_LANGUAGE")       ? L"-other-language"
+                       : is_set(L"NVIM_HERE_FAIL_EVERY_NTH_START") ? L"-failing-starts"
+                                                                   : L"";
   std::wstring directory = std::wstring(temp) + L"nvim-here-e2e" + run;
   CreateDirectoryW(directory.c_str(), nullptr);
   directory += L"\\" + std::wstring(name.begin(), name.end());
@@ -179,6 +181,19 @@ std::vector<std::wstring> own_environment() {
   }
   FreeEnvironmentStringsW(block);
   return entries;
+}
+
+// Whether this start is to fail as Wine's now and then do, without trying:
+// with NVIM_HERE_FAIL_EVERY_NTH_START=N every Nth start of the run does, so
+// that a check can see the count of retries fail the run.
+bool fails_as_wine_can() {
+  static const unsigned long every = [] {
+    wchar_t value[16];
+    const DWORD length = GetEnvironmentVariableW(L"NVIM_HERE_FAIL_EVERY_NTH_START", value, 16);
+    return length > 0 && length < 16 ? std::wcstoul(value, nullptr, 10) : 0;
+  }();
+  static unsigned long starts = 0;
+  return every > 0 && ++starts % every == 0;
 }
 
 // Starts `launch` once and waits for it.
@@ -217,6 +232,14 @@ Ran run_once(const Launch& launch) {
   startup.hStdError = handle_of(launch.error, err);
   std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
   PROCESS_INFORMATION process{};
+  if (fails_as_wine_can()) {
+    CloseHandle(input);
+    CloseHandle(out);
+    CloseHandle(err);
+    ran.started = false;
+    ran.start_error = ERROR_INTERNAL_ERROR;
+    return ran;
+  }
   ran.started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                CREATE_UNICODE_ENVIRONMENT | launch.creation_flags, block.data(),
                                ran.directory.c_str(), &startup, &process);
@@ -337,12 +360,6 @@ std::string one(const StandInReport& report, const std::string& key) {
 
 namespace {
 
-bool added_by_wine(const std::string& entry) {
-  std::string upper = entry.substr(0, entry.find('=', 1));
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.rfind("WINE", 0) == 0 || upper == "SYSTEMDRIVE" || upper == "SYSTEMROOT";
-}
-
 // Whether `line` is "\tat FILE.cpp:LINE", where the failure was raised.
 bool is_raise_site(const std::string& line) {
   const std::string prefix = "\tat ";
@@ -363,13 +380,74 @@ bool is_raise_site(const std::string& line) {
 }  // namespace
 
 std::vector<std::string> environment_seen(const StandInReport& report) {
-  std::vector<std::string> seen;
   auto found = report.find("env");
-  if (found == report.end()) return seen;
-  for (const std::string& entry : found->second) {
-    if (!added_by_wine(entry)) seen.push_back(entry);
+  return found == report.end() ? std::vector<std::string>() : found->second;
+}
+
+namespace {
+
+// An entry's name: up to its first '=' after the first unit, so that the
+// per-drive directories ("=C:=C:\\work") keep theirs; none without a '='.
+std::optional<std::wstring_view> name_of(std::wstring_view entry) {
+  const std::size_t equals = entry.find(L'=', 1);
+  if (entry.empty() || equals == std::wstring_view::npos) return std::nullopt;
+  return entry.substr(0, equals);
+}
+
+// Whether Windows takes two names as one: unit by unit, each upper-cased as
+// the file system's table does, surrogates as they are.
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::vector<std::wstring> launcher_environment_rule(const std::vector<std::wstring>& entries) {
+  std::vector<std::wstring> kept;
+  bool has_systemroot = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::wstring& entry = entries[i];
+    if (entry.empty()) continue;
+    const std::optional<std::wstring_view> name = name_of(entry);
+    if (name) {
+      auto same = [&name](const std::wstring& later) {
+        const std::optional<std::wstring_view> later_name = name_of(later);
+        return later_name && same_name(*later_name, *name);
+      };
+      if (std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end(), same)) {
+        continue;
+      }
+      if (same_name(*name, L"SYSTEMROOT")) has_systemroot = true;
+    }
+    kept.push_back(entry);
   }
-  return seen;
+  if (!has_systemroot) {
+    wchar_t directory[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
+    kept.push_back(L"SYSTEMROOT=" + std::wstring(directory, length < MAX_PATH ? length : 0));
+  }
+  return kept;
+}
+
+namespace {
+
+// The environment the stand-in sees when this process starts it with
+// exactly `entries`, as the platform gives it.
+std::vector<std::string> seen_when_started_directly(const std::vector<std::wstring>& entries) {
+  const Ran control = run({.program = program(L"stand-in.exe"), .environment = entries});
+  EXPECT_EQ(control.exit_code, 0u) << "the stand-in, started directly: " << control.err;
+  return environment_seen(parse_report(control.out));
+}
+
+}  // namespace
+
+std::vector<std::string> environment_through_controls(const std::vector<std::wstring>& entries) {
+  std::vector<std::wstring> launchers_own;
+  for (const std::string& entry : seen_when_started_directly(entries)) {
+    launchers_own.push_back(unescaped(entry));
+  }
+  return seen_when_started_directly(launcher_environment_rule(launchers_own));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -38,6 +38,11 @@ inline constexpr wchar_t kMissingLettersEditor[] =
 // A text file, in place of a program.
 inline constexpr wchar_t kNotAProgramEditor[] = L"C:\\nvim-here-tests\\not-a-program\\nvim.exe";
 
+// Puts `contents` at `path`, with the directories it needs, unless the path
+// holds it already; where the path holds anything else, that is left as it
+// is and the case fails, naming the path.
+void lay_fixture(const std::wstring& path, const std::string& contents);
+
 // Lays the stand-in editor and the other files at the paths above, and
 // makes sure of the paths that must hold nothing. A file it did not lay is
 // never changed: where a path holds something else, it fails, naming it.
@@ -83,6 +88,8 @@ bool has_console_tests();
 // runs more than once at the same time (on a console, in another language),
 // so each of those runs has directories of its own.
 std::wstring scratch_directory();
+
+bool exists(const std::wstring& path);
 
 // Makes `directory` and those above it that are missing; gives the ones it
 // made, outermost first.
@@ -147,9 +154,24 @@ StandInReport parse_report(const std::string& text);
 // The one value of `key`; a failure when there is none or more.
 std::string one(const StandInReport& report, const std::string& key);
 
-// The editor's environment without the entries that Wine adds to, or moves
-// within, the environment of every process it starts.
+// The editor's environment as it saw it: every entry, in the block's order.
 std::vector<std::string> environment_seen(const StandInReport& report);
+
+// The launcher's rule for its editor's environment, applied to `entries`:
+// the last entry of each name is kept, in its place, names compared as
+// Windows compares them; entries without '=' are kept, empty ones dropped;
+// SYSTEMROOT, holding the Windows directory, is added at the end where no
+// entry has that name.
+std::vector<std::wstring> launcher_environment_rule(const std::vector<std::wstring>& entries);
+
+// What the editor should see when the launcher is started with exactly
+// `entries`, learnt from the platform rather than from a list of what it
+// adds to each process: the stand-in, started directly with `entries`,
+// shows what the launcher's own environment holds; the rule applied to that,
+// and the stand-in started directly with the result, shows what the editor
+// should see. Whatever the platform adds, overrides or moves when it starts
+// a process shows on both sides, in the same place.
+std::vector<std::string> environment_through_controls(const std::vector<std::wstring>& entries);
 
 std::vector<std::string> lines_of(const std::string& text);
 

@@ -2,13 +2,16 @@
 // program would, and reads what the stand-in editor it started received.
 #include <windows.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,18 +184,44 @@ TEST(Resolution, ListedExtensionsAreTriedInOrderAndDirectoriesPassedOver) {
 
 // --- Environment ---------------------------------------------------------------
 
+// The entries, each as the stand-in writes it.
+std::vector<std::string> escaped_all(const std::vector<std::wstring>& entries) {
+  std::vector<std::string> out;
+  for (const std::wstring& entry : entries) out.push_back(escaped(entry));
+  return out;
+}
+
+std::string systemroot_added() {
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
+  return escaped(L"SYSTEMROOT=" + std::wstring(directory, length));
+}
+
+// Starts the launcher with exactly `entries` and wants the editor to see
+// what the stand-in sees when started directly with the launcher's rule
+// applied to its own environment (environment_through_controls), and
+// the rule to give `by_the_rule` for `entries` as they stand: so that
+// each case says what it means, and the platform's own additions are
+// learnt from the platform. Gives the editor's report.
+StandInReport expect_environment(const std::vector<std::wstring>& entries,
+                                 const std::vector<std::string>& by_the_rule) {
+  EXPECT_EQ(escaped_all(launcher_environment_rule(entries)), by_the_rule);
+  const Ran ran = run({.environment = entries});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  StandInReport report = parse_report(ran.out);
+  EXPECT_EQ(environment_seen(report), environment_through_controls(entries));
+  return report;
+}
+
 TEST(Environment, RepeatedNamesKeepTheirLastEntryAndOddEntriesPass) {
   const std::wstring lone_surrogate(L"SURROGATE=\xD800 and \xDFFF", 17);
   // Names are the same without regard to case beyond ASCII too, as Windows
   // compares them: "\u00C9t\u00E9" and "\u00E9T\u00C9" are one name.
-  Ran ran = run({.environment = std::vector<std::wstring>{
-                     L"Dup=first", L"\u00C9t\u00E9=summer", L"=C:=C:\\one", L"ALONE",
-                     L"=D:=D:\\two", L"DUP=second", L"\u00E9T\u00C9=winter", L"ALONE",
-                     L"=C:=C:\\three", lone_surrogate, L"dup=third"}});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  EXPECT_EQ(environment_seen(parse_report(ran.out)),
-            (std::vector<std::string>{"ALONE", "=D:=D:\\\\two", "\\u00e9T\\u00c9=winter", "ALONE",
-                                      "=C:=C:\\\\three", escaped(lone_surrogate), "dup=third"}));
+  expect_environment({L"Dup=first", L"\u00C9t\u00E9=summer", L"=C:=C:\\one", L"ALONE",
+                      L"=D:=D:\\two", L"DUP=second", L"\u00E9T\u00C9=winter", L"ALONE",
+                      L"=C:=C:\\three", lone_surrogate, L"dup=third"},
+                     {"ALONE", "=D:=D:\\\\two", "\\u00e9T\\u00c9=winter", "ALONE",
+                      "=C:=C:\\\\three", escaped(lone_surrogate), "dup=third", systemroot_added()});
 }
 
 TEST(Environment, NamesThatDifferBeyondTheBasicPlaneStayApart) {
@@ -200,10 +229,7 @@ TEST(Environment, NamesThatDifferBeyondTheBasicPlaneStayApart) {
   // pairs: Windows compares the units and finds them different.
   const std::wstring lower = L"\xD801\xDC28=lower";
   const std::wstring upper = L"\xD801\xDC00=upper";
-  Ran ran = run({.environment = std::vector<std::wstring>{lower, upper}});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  EXPECT_EQ(environment_seen(parse_report(ran.out)),
-            (std::vector<std::string>{escaped(lower), escaped(upper)}));
+  expect_environment({lower, upper}, {escaped(lower), escaped(upper), systemroot_added()});
 }
 
 TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
@@ -222,9 +248,8 @@ TEST(Environment, TenThousandEntriesAndALongValueArriveIntact) {
   const std::wstring long_entry = L"LONG=" + std::wstring(32'767, L'x');
   entries.push_back(long_entry);
   expected.push_back(escaped(long_entry));
-  Ran ran = run({.environment = entries});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  EXPECT_EQ(environment_seen(parse_report(ran.out)), expected);
+  expected.push_back(systemroot_added());
+  expect_environment(entries, expected);
 }
 
 TEST(Environment, ValuesLongerThanTheFirstGuessArriveAndStillFindTheEditor) {
@@ -232,32 +257,28 @@ TEST(Environment, ValuesLongerThanTheFirstGuessArriveAndStillFindTheEditor) {
   const std::wstring pathext =
       L"PATHEXT=.COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC;.CPL;.PY;.PYW";
   const std::wstring unrelated = L"UNRELATED=" + std::wstring(5'000, L'u');
-  Ran ran = run({.environment = environment_with({pathext, unrelated})});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
-  auto report = parse_report(ran.out);
+  const std::vector<std::wstring> entries = environment_with({pathext, unrelated});
+  const StandInReport report = expect_environment(entries, escaped_all(entries));
   EXPECT_EQ(one(report, "image"), escaped(kEditor));
-  EXPECT_EQ(environment_seen(report),
-            (std::vector<std::string>{escaped(pathext), escaped(unrelated)}));
 }
 
 TEST(Environment, WithoutSystemrootTheEditorGetsTheWindowsDirectory) {
-  wchar_t directory[MAX_PATH];
-  const UINT length = GetSystemWindowsDirectoryW(directory, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  Ran ran = run({.environment = std::vector<std::wstring>{L"PATHEXT=.COM;.EXE"}});
-  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  const StandInReport report =
+      expect_environment({L"PATHEXT=.COM;.EXE"}, {"PATHEXT=.COM;.EXE", systemroot_added()});
   // The values of every entry of that name in the editor's block. (Wine
   // sets SystemRoot itself in each process it starts, over the launcher's
   // entry: there this shows only that one entry is left, and the unit tests
   // check the directory the launcher adds. Windows leaves the entry as the
-  // launcher made it.)
+  // launcher made it, and the comparison with the stand-in started directly
+  // sees all of it.)
   std::vector<std::string> values;
-  for (const std::string& entry : parse_report(ran.out)["env"]) {
+  for (const std::string& entry : environment_seen(report)) {
     std::string name = entry.substr(0, entry.find('='));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name == "SYSTEMROOT") values.push_back(entry.substr(entry.find('=') + 1));
   }
-  EXPECT_EQ(values, (std::vector<std::string>{escaped(std::wstring_view(directory, length))}));
+  const std::string added = systemroot_added();
+  EXPECT_EQ(values, (std::vector<std::string>{added.substr(added.find('=') + 1)}));
 }
 
 // --- Handles -------------------------------------------------------------------
@@ -309,6 +330,62 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
   EXPECT_EQ(one(report, "stderr_write"), "ok");
 }
 
+// Standard output given, standard error missing: the editor still starts,
+// with the launcher's output and the substitute (`substitute`, the kind the
+// stand-in reports) as its error.
+void only_standard_error_missing(DWORD creation_flags, const std::string& substitute) {
+  Ran ran = run({.extra = {L"STANDIN_WRITE_OUTPUTS=1"},
+                 .error = given(nullptr),
+                 .creation_flags = creation_flags});
+  EXPECT_EQ(ran.exit_code, 0u) << ran.err;
+  // (The stand-in's first byte, written before its report, starts the
+  // first line, which no check reads.)
+  auto report = parse_report(ran.out);
+  EXPECT_EQ(one(report, "stdout").rfind("disk:", 0), 0u) << ran.out;
+  EXPECT_EQ(one(report, "stderr"), substitute);
+  EXPECT_EQ(one(report, "stderr_write"), "ok");
+}
+
+// A small value passed as standard error, which names no handle of the
+// launcher's when it starts, and the editor ends with a failure: the report
+// goes to the substitute or nowhere, never to whatever that value names by
+// the time the run ends. The launcher opens and closes handles as it runs,
+// and which of them are still open at the end is its own business; so
+// while it waits, the editor puts a handle to a file of the case's into the
+// launcher at that value, as if the launcher had opened it. A launcher that
+// looked its standard error up again at the end would write its report
+// there. (Values that name a handle of the launcher's from its start go on
+// to the editor as its standard error, as any handle of the launcher's
+// would, and the value is then taken: those values tell nothing.)
+void report_never_goes_to_a_value_set_aside() {
+  const std::wstring report_path = scratch_directory() + L"\\report.txt";
+  const std::wstring trap_path = scratch_directory() + L"\\trap.txt";
+  int planted = 0;
+  for (std::uintptr_t value = 4; value < 0x80; value += 4) {
+    DeleteFileW(report_path.c_str());
+    write_file(trap_path, "");
+    wchar_t plant[32];
+    std::swprintf(plant, 32, L"0x%llx;", static_cast<unsigned long long>(value));
+    Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_EXIT_CODE=5",
+                             L"STANDIN_PLANT_IN_PARENT=" + std::wstring(plant) + trap_path},
+                   .error = given(reinterpret_cast<HANDLE>(value))});
+    const auto report = parse_report(file_contents(report_path));
+    EXPECT_EQ(ran.exit_code, 2u) << "value " << std::hex << value;
+    const std::string outcome = one(report, "planted");
+    EXPECT_TRUE(outcome == "yes" || outcome == "taken")
+        << "value " << std::hex << value << ": " << outcome;
+    if (outcome == "yes") ++planted;
+    EXPECT_EQ(file_contents(trap_path), "")
+        << "value " << std::hex << value << ": the report went to a handle opened after the start";
+  }
+  // Else nothing was tried.
+  EXPECT_GT(planted, 0);
+}
+
+TEST(Handles, OnlyAMissingStandardErrorIsReplacedWithoutAConsole) {
+  only_standard_error_missing(DETACHED_PROCESS, "char");
+}
+
 // The Console cases need a console, which Wine gives a program that runs on
 // a terminal: CTest runs them once more under script(1), and run-tests.cmd
 // from its console, with NVIM_HERE_CONSOLE_TESTS set.
@@ -316,13 +393,16 @@ TEST(Handles, MissingOutputHandlesAreReplacedWithoutAConsole) {
 TEST(Console, MissingOutputHandlesAreReplacedByTheConsole) {
   if (!has_console_tests()) GTEST_SKIP() << "needs a console";
   const std::wstring report_path = scratch_directory() + L"\\report.txt";
-  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path},
+  Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_WRITE_OUTPUTS=1"},
                  .output = given(INVALID_HANDLE_VALUE),
                  .error = given(nullptr)});
   EXPECT_EQ(ran.exit_code, 0u);
   auto report = parse_report(file_contents(report_path));
   EXPECT_EQ(one(report, "stdout"), "console");
   EXPECT_EQ(one(report, "stderr"), "console");
+  // ...one the editor can write to.
+  EXPECT_EQ(one(report, "stdout_write"), "ok");
+  EXPECT_EQ(one(report, "stderr_write"), "ok");
 }
 
 // The text on a screen buffer, row by row without the spaces that fill each
@@ -500,6 +580,16 @@ TEST(Console, AStandardHandleTheParentDidNotLetTheLauncherInheritIsReplaced) {
   }
 }
 
+TEST(Console, OnlyAMissingStandardErrorIsReplacedByTheConsole) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  only_standard_error_missing(0, "console");
+}
+
+TEST(Console, AReportNeverGoesToAStandardErrorValueSetAside) {
+  if (!has_console_tests()) GTEST_SKIP() << "needs a console";
+  report_never_goes_to_a_value_set_aside();
+}
+
 TEST(Console, TheEditorRunsInTheLaunchersConsole) {
   if (!has_console_tests()) GTEST_SKIP() << "needs a console";
   Ran ran = run({});
@@ -576,15 +666,26 @@ TEST(WhileTheEditorRuns, TheLauncherWaitsWithoutATimeLimit) {
 
 // --- The editor's paths ------------------------------------------------------------
 
+// The directories above `path` that exist, innermost first.
+std::vector<std::wstring> existing_directories_above(const std::wstring& path) {
+  std::vector<std::wstring> found;
+  for (std::size_t end = path.rfind(L'\\'); end != std::wstring::npos && end > 2;
+       end = path.rfind(L'\\', end - 1)) {
+    if (exists(path.substr(0, end))) found.push_back(path.substr(0, end));
+  }
+  return found;
+}
+
 // The launcher as built for users, whose editor path is the build's. A real
 // editor there is the machine's, and left alone.
 TEST(EditorPath, TheLauncherStartsTheEditorAtItsBuiltInPath) {
   const std::wstring editor(reinterpret_cast<const wchar_t*>(kEditorPath));
-  if (GetFileAttributesW(editor.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (exists(editor)) {
     GTEST_SKIP() << utf8(editor) << " holds the machine's own editor, which no case touches";
   }
   // The stand-in goes there for this case alone, with the directories it
-  // needs, and all of it is taken away again.
+  // needs, and all of it is taken away again, innermost first.
+  const std::vector<std::wstring> before = existing_directories_above(editor);
   const std::vector<std::wstring> made = make_directories(editor.substr(0, editor.rfind(L'\\')));
   ASSERT_TRUE(CopyFileW(program(L"stand-in.exe").c_str(), editor.c_str(), TRUE)) << utf8(editor);
   Ran ran = run({.program = program(L"nvim-here.exe")});
@@ -597,6 +698,11 @@ TEST(EditorPath, TheLauncherStartsTheEditorAtItsBuiltInPath) {
   EXPECT_EQ(one(report, "image"), escaped(editor));
   const bool quoted = editor.find(L' ') != std::wstring::npos;
   EXPECT_EQ(one(report, "cmdline"), escaped((quoted ? L"\"" + editor + L"\"" : editor) + L" ."));
+  // The machine as it was: on a user's machine the next launcher would
+  // start a stand-in left there, and a directory left behind would stand in
+  // the way of the link that a user makes to their editor.
+  EXPECT_FALSE(exists(editor)) << utf8(editor) << " stays";
+  EXPECT_EQ(existing_directories_above(editor), before);
 }
 
 TEST(ConfiguredPath, SpacesAndNonAsciiLettersReachTheEditorAsOneArgument) {
@@ -607,6 +713,55 @@ TEST(ConfiguredPath, SpacesAndNonAsciiLettersReachTheEditorAsOneArgument) {
   EXPECT_EQ(one(report, "cmdline"), escaped(L"\"" + std::wstring(kSpacedEditor) + L"\" ."));
   EXPECT_EQ(report["arg"], (std::vector<std::string>{escaped(kSpacedEditor), "."}));
   EXPECT_EQ(report["crt_arg"], (std::vector<std::string>{escaped(kSpacedEditor), "."}));
+}
+
+// --- The harness's own fixtures ----------------------------------------------------
+
+// The suite lays its files where a machine may hold files of its own: what
+// it finds at a path is never replaced, and a path holding anything but
+// what it would lay stops the run, named. Tried on a path of the case's
+// own, since the fixtures' paths are shared with the runs alongside.
+TEST(Fixtures, AFileTheTestsDidNotLayIsLeftAsItIsAndNamed) {
+  const std::string stand_in = file_contents(program(L"stand-in.exe"));
+  const std::string foreign = "a file of the machine's own\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> there;  // before the fixture is laid
+    std::string afterwards;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"nothing there", std::nullopt, stand_in, false},
+      {"the stand-in there", stand_in, stand_in, false},
+      {"a file the tests did not lay", foreign, foreign, true},
+      {"a file the tests did not lay, as long as the stand-in", std::string(stand_in.size(), 'x'),
+       std::string(stand_in.size(), 'x'), true},
+  };
+  for (const Case& c : cases) {
+    const std::wstring directory = scratch_directory() + L"\\fixture";
+    const std::wstring path = directory + L"\\nvim.exe";
+    DeleteFileW(path.c_str());
+    RemoveDirectoryW(directory.c_str());
+    if (c.there) {
+      CreateDirectoryW(directory.c_str(), nullptr);
+      write_file(path, *c.there);
+    }
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      lay_fixture(path, stand_in);
+    }
+    EXPECT_TRUE(file_contents(path) == c.afterwards)
+        << c.what << ": the file is not as it should be";
+    ASSERT_EQ(results.size(), c.fails ? 1 : 0) << c.what;
+    if (c.fails) {
+      EXPECT_TRUE(results.GetTestPartResult(0).fatally_failed()) << c.what;
+      EXPECT_NE(std::string(results.GetTestPartResult(0).message()).find(utf8(path)),
+                std::string::npos)
+          << c.what << ": " << results.GetTestPartResult(0).message();
+    }
+  }
 }
 
 }  // namespace

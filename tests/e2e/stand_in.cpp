@@ -26,6 +26,11 @@
 //   console_line   (STANDIN_READ_CONSOLE)
 //            a line read from the console's input (CONIN$), as an editor
 //            whose standard input is no console reads its keys
+//   planted   (STANDIN_PLANT_IN_PARENT, "VALUE;PATH")
+//            "yes" when a handle to the file at PATH, opened for writing, now
+//            has that handle value in the parent process, put there by
+//            this process; "taken" when the value names something there
+//            already; "error:N"
 // STANDIN_SAY_ON_STDERR, when set, is written to standard error as a line;
 // STANDIN_SLEEP_MS makes it wait that long before it ends.
 #include <windows.h>
@@ -171,6 +176,40 @@ std::string parent_committed() {
   return std::to_string(counters.PagefileUsage);
 }
 
+// Puts a handle to the file at `path` into the parent at `value`, as if the
+// parent had opened it: copies go into the parent until one lands at that
+// value, and the others are closed again there. Meant for a parent that is
+// waiting, with nothing else opening handles in it meanwhile.
+std::string planted(std::uintptr_t value, const std::wstring& path) {
+  HANDLE parent = open_parent(PROCESS_DUP_HANDLE);
+  if (parent == nullptr) return "error:" + std::to_string(GetLastError());
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "error:" + std::to_string(GetLastError());
+  std::string result = "taken";
+  HANDLE others[256];
+  int count = 0;
+  while (count < 256) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file, parent, &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      result = "error:" + std::to_string(GetLastError());
+      break;
+    }
+    if (reinterpret_cast<std::uintptr_t>(copy) == value) {
+      result = "yes";
+      break;
+    }
+    others[count++] = copy;
+  }
+  for (int i = 0; i < count; ++i) {
+    DuplicateHandle(parent, others[i], nullptr, nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE);
+  }
+  CloseHandle(file);
+  CloseHandle(parent);
+  return result;
+}
+
 // What Neovim does when its standard input is no console: it reads its keys
 // from the console itself.
 std::string console_line() {
@@ -240,6 +279,10 @@ int wmain(int argc, wchar_t** argv) {
   if (!variable(L"STANDIN_PARENT_HANDLES").empty()) line("parent_handles", parent_handles());
   if (!variable(L"STANDIN_PARENT_MEMORY").empty()) line("parent_committed", parent_committed());
   if (!variable(L"STANDIN_READ_CONSOLE").empty()) line("console_line", console_line());
+  const std::wstring plant = variable(L"STANDIN_PLANT_IN_PARENT");
+  if (const std::size_t semicolon = plant.find(L';'); semicolon != std::wstring::npos) {
+    line("planted", planted(std::wcstoull(plant.c_str(), nullptr, 0), plant.substr(semicolon + 1)));
+  }
 
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
