@@ -66,7 +66,9 @@ goto :start
 :ended
 if not "%status%"=="0" goto :failed_status
 if not exist "%results%" goto :no_results
-find "result=""completed""" "%results%" >nul
+rem The system's own find, by its path: a PATH with Unix tools on it (Git's)
+rem may hold another program of that name.
+"%SystemRoot%\system32\find.exe" "result=""completed""" "%results%" >nul
 set found=%errorlevel%
 if not "%found%"=="0" goto :skipped
 echo == %name%: passed
