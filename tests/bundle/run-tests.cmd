@@ -20,7 +20,7 @@ rem because the console cases skip for a good reason where this script runs
 rem without a console (a service, a job step with no console of its own).
 rem
 rem Plain "if" and "goto" throughout, no parenthesised blocks: cmd expands
-rem %variables% in a block once, before any of it runs.
+rem the variables in a block once, before any of it runs.
 setlocal
 cd /d "%~dp0"
 set here=%~dp0
