@@ -4,6 +4,10 @@
 // per round in an order that moves on every round, so that drift touches
 // them all alike; each figure is the median over all of a command's runs.
 //   launch-timer [ROUNDS]     (default 200)
+// It prints the rounds it ran, each median in milliseconds to the
+// microsecond with the count of runs behind it, and nvim-here's median over
+// the bare floor's, with digits enough that a reader (scripts/check-bundle)
+// can work the ratio out again from the medians beside it.
 // It lays the instant editor where the two launchers beside it look for
 // theirs, and never touches a file there that it did not lay.
 #include <windows.h>
@@ -70,10 +74,29 @@ struct Command {
   std::vector<double> seconds;
 };
 
+// The count of rounds asked for: digits alone, from 1 to a million; 0 for
+// anything else, which the timer refuses rather than run a count it was not
+// given.
+int rounds_asked(const wchar_t* argument) {
+  int value = 0;
+  for (const wchar_t* digit = argument; *digit != L'\0'; ++digit) {
+    if (*digit < L'0' || *digit > L'9') return 0;
+    value = value * 10 + (*digit - L'0');
+    if (value > 1000000) return 0;
+  }
+  return value;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 200;
+  const int rounds = argc > 1 ? rounds_asked(argv[1]) : 200;
+  if (rounds == 0) {
+    std::fwprintf(stderr,
+                  L"launch-timer: the count of rounds is a whole number from 1 on, not %ls\n",
+                  argv[1]);
+    return 1;
+  }
   if (!lay_editor()) return 1;
   std::vector<Command> commands = {
       {"editor", kEditor, L" ."},
@@ -92,9 +115,10 @@ int wmain(int argc, wchar_t** argv) {
       command.seconds.push_back(seconds);
     }
   }
+  std::printf("launch-timer: %d rounds\n", rounds);
   for (const Command& command : commands) {
-    std::printf("median %-12s %8.2f ms  over %d runs\n", command.name,
-                median(command.seconds) * 1000, rounds);
+    std::printf("median %-12s %10.3f ms  over %d runs\n", command.name,
+                median(command.seconds) * 1000, static_cast<int>(command.seconds.size()));
   }
   std::printf("nvim-here / bare floor %.3f\n",
               median(commands[1].seconds) / median(commands[2].seconds));
