@@ -27,7 +27,8 @@ function Save-PathEntry {
 function Assert-PathChange([string[]] $MachineGained = @()) {
   $saved = Get-Content -Raw -LiteralPath $SavedPath | ConvertFrom-Json
   foreach ($scope in 'Machine', 'User') {
-    $before = @($saved.$scope)
+    # An empty list comes back from JSON as nothing at all.
+    $before = @($saved.$scope | Where-Object { $_ })
     $now = @(Get-PathEntry $scope)
     $gained = @($now | Where-Object { $before -notcontains $_ })
     $lost = @($before | Where-Object { $now -notcontains $_ })
