@@ -94,6 +94,7 @@ const PLANTED = [
   ["ci.yml", "debian:13 left out", (w) => { w.jobs = Object.fromEntries(Object.entries(w.jobs).filter(([, job]) => job.container !== "debian:13")); }],
   ["ci.yml", "scripts/test || true on Debian 13", (w) => { w.jobs["linux-next"].steps.find((step) => step.run === "scripts/test").run = "scripts/test || true"; }],
   ["ci.yml", "windows-11-arm left out", (w) => { const { job } = stepRunning(w, /run-tests\.cmd/); job.strategy.matrix.os = job.strategy.matrix.os.filter((os) => os !== "windows-11-arm"); }],
+  ["ci.yml", "nvim-here started by its path alone", (w) => { for (const job of Object.values(w.jobs)) for (const step of job.steps) if (typeof step.run === "string") step.run = step.run.replaceAll("'nvim-here 2>", "'& $env:NVIM_HERE 2>"); }],
   ["release.yml", "scripts/release || true", appendTo(/scripts\/release/, " || true")],
   ["release.yml", "continue-on-error on scripts/test", (w) => { stepRunning(w, /scripts\/test/).step["continue-on-error"] = true; }],
 ];
