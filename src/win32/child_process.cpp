@@ -70,34 +70,34 @@ Handle create_process(const ChildCommand& command, DWORD& error) {
   };
 
   // Inheritance is limited to a list, and a list may hold only inheritable
-  // handles and none twice. What the launcher opens for the child is opened
-  // inheritable (nothing else is started meanwhile). The outputs it was
-  // given are often one handle, and are this process's to keep: a standard
-  // handle is only lent to the child, never given away or closed; so the
-  // child gets private inheritable copies of those.
+  // handles and none twice. The null device and the outputs the launcher was
+  // given (often one handle) are this process's own, lent to the child as
+  // private inheritable copies; a standard handle is never given away or
+  // closed. A substitute for a missing output is the child's alone, so it is
+  // opened inheritable (nothing else is started meanwhile).
   //
   // The handles below live until this function returns: the attribute list
   // refers to them, and CreateProcessW must find them open.
+  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  if (!input.valid()) return failed();
+
   SECURITY_ATTRIBUTES inheritable{.nLength = sizeof(SECURITY_ATTRIBUTES),
                                   .lpSecurityDescriptor = nullptr,
                                   .bInheritHandle = TRUE};
-  FileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               &inheritable, OPEN_EXISTING, 0, nullptr));
-  if (!input.valid()) return failed();
-  HANDLE handle_list[3] = {input.get(), nullptr, nullptr};
-
-  const HANDLE given[2] = {command.outputs.output, command.outputs.error};
-  FileHandle substitutes[2];
-  Handle copies[2];
+  const HANDLE lent[3] = {input.get(), command.outputs.output, command.outputs.error};
+  HANDLE handle_list[3] = {};
+  FileHandle substitutes[3];
+  Handle copies[3];
   const HANDLE self = GetCurrentProcess();
-  for (int i = 0; i < 2; ++i) {
-    HANDLE& inherited = handle_list[i + 1];
-    if (given[i] == nullptr) {
+  for (int i = 0; i < 3; ++i) {
+    HANDLE& inherited = handle_list[i];
+    if (lent[i] == nullptr) {
       substitutes[i] = substitute_output(inheritable);
       if (!substitutes[i].valid()) return failed();
       inherited = substitutes[i].get();
     } else {
-      if (!DuplicateHandle(self, given[i], self, &inherited, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+      if (!DuplicateHandle(self, lent[i], self, &inherited, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
         return failed();
       }
       copies[i] = Handle(inherited);
