@@ -16,9 +16,12 @@ inline std::wstring beside_this(const wchar_t* name) {
   return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 
-// The file's bytes, or empty when it cannot be read.
+// The file's bytes, or empty when it cannot be read. Shared for deleting
+// too: a file that another run of the suite has just moved into its place is
+// still open there, for the move, with delete access.
 inline std::string file_contents(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string contents;
