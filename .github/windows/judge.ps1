@@ -1,5 +1,6 @@
-# Runs one judge of package-checks.ps1 for a step whose shell is not
-# PowerShell (a cmd step), on what it reads from the environment by itself:
+# Runs one judge of the *-checks.ps1 files beside it (package-checks.ps1
+# says what a judge is) for a step whose shell is not PowerShell (a cmd
+# step), on what the judge reads from the environment by itself:
 #
 #   pwsh -NoProfile -NonInteractive -File .github/windows/judge.ps1 NAME || exit /b 1
 #
@@ -11,10 +12,12 @@
 param([Parameter(Mandatory)] [string] $Name)
 
 $ErrorActionPreference = 'Stop'
-. (Join-Path $PSScriptRoot 'package-checks.ps1')
+foreach ($checks in @(Get-ChildItem -LiteralPath $PSScriptRoot -Filter '*-checks.ps1' | Sort-Object Name)) {
+  . $checks.FullName
+}
 
 if ($Name -notmatch '^Get-\w+Problem$' -or -not (Get-Command -Name $Name -CommandType Function -ErrorAction SilentlyContinue)) {
-  Write-Output "judge.ps1: $Name is no judge of package-checks.ps1"
+  Write-Output "judge.ps1: $Name is no judge of the checks beside it"
   exit 1
 }
 $problems = @(& $Name)
