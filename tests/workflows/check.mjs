@@ -9,10 +9,10 @@
 //   every step that names one of the Windows job's judges (the Get-...Problem
 //   functions of .github/windows/*.ps1) fails on its answer; the token and
 //   the secrets reach only what needs them, each job's token grants what its
-//   actions and commands need and writes nothing else (permissions.mjs), and
-//   nothing is published before the Windows jobs passed; every action's `with:` and
-//   every call of a workflow of this repository name inputs that exist
-//   (action-inputs.mjs); the shell steps pass shellcheck;
+//   actions and commands need and writes nothing else (permissions.mjs),
+//   and nothing is published before the Windows jobs passed; every action's
+//   `with:` and every call of a workflow of this repository name inputs that
+//   exist (action-inputs.mjs); the shell steps pass shellcheck;
 // - each of those checks is shown to bite: every fault of the table PLANTED,
 //   planted alone into a copy of the workflows, must bring a finding;
 // - with --powershell-out, the PowerShell that lives inside other files
