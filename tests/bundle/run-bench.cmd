@@ -7,9 +7,12 @@ rem   run-bench [ROUNDS]     (default 200)
 rem
 rem Its folder's path is used in quotes alone, with delayed expansion off,
 rem so that any folder will do (as run-tests.cmd says, and why the short
-rem name stands in where Wine's cmd gives a path back changed).
+rem name stands in, said, where Wine's cmd gives a path back changed).
 setlocal EnableExtensions DisableDelayedExpansion
 set "here=%~dp0"
-if not exist "%here%run-bench.cmd" set "here=%~dps0"
+if exist "%here%run-bench.cmd" goto :found
+set "here=%~dps0"
+echo run-bench: cmd gave its own path back changed, so it runs from its folder's short name
+:found
 "%here%bench\launch-timer.exe" %*
 exit /b %errorlevel%

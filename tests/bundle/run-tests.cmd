@@ -32,11 +32,15 @@ rem This script's folder, which holds its programs and gets results\. Wine's
 rem cmd expands the value of a batch parameter's path once more, which takes
 rem a percent sign out of it or a variable's name for its value, naming
 rem another folder or none; where that is so, the folder's short name (which
-rem holds no percent sign) stands in. The caller's own folder is given back
-rem at the end, with the rest of setlocal's.
+rem holds no percent sign) stands in, and the script says so, so that a
+rem fault of its own that this would hide still shows. The caller's own
+rem folder is given back at the end, with the rest of setlocal's.
 set "here=%~dp0"
-if not exist "%here%run-tests.cmd" set "here=%~dps0"
+if exist "%here%run-tests.cmd" goto :found
+set "here=%~dps0"
 if not exist "%here%run-tests.cmd" goto :lost
+echo run-tests: cmd gave its own path back changed, so it runs from its folder's short name
+:found
 cd /d "%here%"
 if not exist results mkdir results
 set passed=0
