@@ -293,7 +293,11 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
     $given = @{ User = @{ Value = 'C:\Users\u\bin' }; Machine = @{ Value = 'C:\Windows\system32' } }
     foreach ($scope in $Before.Keys) { $given[$scope] = $Before[$scope] }
     $wanted = @{ User = $given.User; Machine = $given.Machine }
-    foreach ($scope in $After.Keys) { $wanted[$scope] = $After[$scope] }
+    # The keys that some cases leave out are read from the case itself: as
+    # variables, the names would be looked up in the callers' scopes too.
+    $refused = $_.Refused
+    $warned = $_.Warning
+    if ($_.After) { foreach ($scope in $_.After.Keys) { $wanted[$scope] = $_.After[$scope] } }
     $start = Expand-CaseStore $given $bin
     $expected = Expand-CaseStore $wanted $bin
     foreach ($scope in 'User', 'Machine') {
@@ -305,11 +309,11 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
     }
     $readPath = if ($Registry) { Use-TestRegistryStore $start } else { Use-HashtableStore $start }
     Use-EnvironmentRecord $readPath
-    if ($Refused) {
+    if ($refused) {
       # Not a closure: Pester calls a parameter filter where the mocked
-      # command was called, and finds $Refused up the callers' scopes.
+      # command was called, and finds $refused up the callers' scopes.
       Mock Write-NvimHereRegistryPath { Write-Error -Message $Refusal -Category PermissionDenied } -ParameterFilter {
-        $Scope -eq $Refused
+        $Scope -eq $refused
       }
     }
     $isAdministrator = $Who -eq 'an administrator'
@@ -330,8 +334,8 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
       $thrown = $_
     }
 
-    if ($Refused) {
-      "$thrown" | Should -BeLike "*$Refusal*" -Because "the script is to stop with the registry's error where the $Refused PATH's write is refused"
+    if ($refused) {
+      "$thrown" | Should -BeLike "*$Refusal*" -Because "the script is to stop with the registry's error where the $refused PATH's write is refused"
     } else {
       $thrown | Should -BeNullOrEmpty -Because 'nothing was refused'
     }
@@ -351,10 +355,10 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
       "the announcement's variable is not to stay in the user's or the machine's environment")
     (Get-EnvironmentCalls) -join "`n" | Should -BeExactly (@($announced) -join "`n") -Because (
       'a PATH is announced once it holds what was written, and only then (the calls asked of the environment)')
-    if ($Warning) {
+    if ($warned) {
       $warnings.Count | Should -Be 1
       $warnings[0] | Should -BeLike "$bin stays on the machine's PATH*"
-      $warnings[0] | Should -BeLike "*$Warning*"
+      $warnings[0] | Should -BeLike "*$warned*"
     } else {
       $warnings | Should -BeNullOrEmpty
     }
