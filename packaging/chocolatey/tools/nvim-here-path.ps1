@@ -67,7 +67,11 @@ function Write-NvimHereRegistryPath([string] $Scope, [string] $Value, [string] $
 # $null. On Windows .NET stores it in the registry and then tells every
 # top-level window that the environment changed (WM_SETTINGCHANGE), which
 # Explorer takes as a cue to read the registry's variables again.
+# PowerShell hands a .NET string parameter '' for $null, and from .NET 9 on
+# (PowerShell 7.5) '' stores an empty variable instead of removing it: only
+# [NullString]::Value reaches .NET as null.
 function Set-NvimHereEnvironmentVariable([string] $Name, $Value, [string] $Scope) {
+  if ($null -eq $Value) { $Value = [NullString]::Value }
   [Environment]::SetEnvironmentVariable($Name, $Value, $Scope)
 }
 
