@@ -160,6 +160,7 @@ BeforeAll {
       $removed = $null -eq $Value -or '' -eq $Value
       $what = if ($removed) { "removes $Name" } else { "sets $Name" }
       $calls.Add("${Scope}: $what, the PATH then [$(& $ReadPath $Scope)]") | Out-Null
+      if (-not $left.ContainsKey($Scope)) { $left[$Scope] = @{} }
       if ($removed) { $left[$Scope].Remove($Name) } else { $left[$Scope][$Name] = "$Value" }
     }.GetNewClosure()
   }
@@ -173,7 +174,7 @@ BeforeAll {
   }
 
   function Format-EnvironmentLeft {
-    $parts = foreach ($scope in 'User', 'Machine') {
+    $parts = foreach ($scope in @('User', 'Machine') + @($script:EnvironmentLeft.Keys | Where-Object { $_ -ne 'User' -and $_ -ne 'Machine' } | Sort-Object)) {
       $variables = $script:EnvironmentLeft[$scope]
       $names = @($variables.Keys | Sort-Object | ForEach-Object { "$_=$($variables[$_])" })
       "${scope}: [$($names -join ', ')]"
