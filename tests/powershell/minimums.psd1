@@ -5,6 +5,6 @@
 # no registry, and they are skipped. Raise a count with the cases that make
 # it; lower it only with the cases that went.
 @{
-  Windows = @{ All = 148; TestRegistry = 27 }
-  Elsewhere = @{ All = 121 }
+  Windows = @{ All = 196; TestRegistry = 27 }
+  Elsewhere = @{ All = 169 }
 }
