@@ -10,14 +10,14 @@ header_time() {
 }
 
 # check_header_time EXE EPOCH: EXE's header records EPOCH (the commit's time,
-# in seconds since 1970), which the release gives the linker, and no other.
+# in seconds since 1970), which the release gives objcopy, and no other.
 check_header_time() {
   stamp=$(header_time "$1")
   want=$(TZ=UTC LC_ALL=C date -d "@$2" '+%a %b %e %H:%M:%S %Y')
   if [ -n "$stamp" ] && [ "$stamp" = "$want" ]; then
-    ok "reproducible: the time in $(basename "$1")'s header is the commit's ($stamp)"
+    ok "reproducible: the time in the header of $1 is the commit's ($stamp)"
   else
-    fail "the time in $(basename "$1")'s header is not the commit's: it says" \
+    fail "the time in the header of $1 is not the commit's: it says" \
       "${stamp:-nothing objdump could read}, where the commit's is $want"
   fi
 }
