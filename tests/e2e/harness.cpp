@@ -154,8 +154,9 @@ std::vector<std::wstring> own_environment() {
   return entries;
 }
 
-// NVIM_HERE_FAILED_STARTS=N: the run fails N of its starts on purpose, as
-// Wine's fail now and then, so that a check can see the count of retries fail
+// NVIM_HERE_FAILED_STARTS=N: the run fails the first start of each of its
+// first N launches on purpose, as Wine's fail now and then, so that N
+// launches each need one retry and a check can see the count of retries fail
 // the run.
 unsigned long failed_starts_planted() {
   static const unsigned long planted = [] {
@@ -166,13 +167,12 @@ unsigned long failed_starts_planted() {
   return planted;
 }
 
-// Whether this start is one to fail on purpose: every other start of the
-// run is, until as many as planted have failed, so that each of those
-// launches needs one retry.
+// Whether a new launch is one whose first start fails on purpose. Its other
+// starts never do, so that Wine's own failures, which may come among them,
+// cannot bring on more planted ones.
 bool fails_on_purpose() {
-  static unsigned long starts = 0;
   static unsigned long failed = 0;
-  if (failed == failed_starts_planted() || starts++ % 2 != 0) return false;
+  if (failed == failed_starts_planted()) return false;
   ++failed;
   return true;
 }
@@ -413,8 +413,7 @@ class RetryCount : public testing::Environment {
 Ran run(const Launch& launch) {
   int own_retries = 2;
   int launcher_retries = 1;
-  for (;;) {
-    const bool planted = fails_on_purpose();
+  for (bool planted = fails_on_purpose();; planted = false) {
     Ran ran = run_once(launch, planted);
     LaunchSeen seen{launch, ran, planted};
     if (const std::wstring report = variable_of(launch, L"STANDIN_REPORT"); !report.empty()) {
