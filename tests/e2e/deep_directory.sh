@@ -21,19 +21,27 @@ mkdir -p "$deep"
 cd "$deep"
 status=0
 "$wine_run" "$launcher" >stdout.txt 2>stderr.txt </dev/null || status=$?
+# fail WHY: says why, and all the launcher wrote.
+fail() {
+  echo "$1; exit status $status"
+  echo "standard output:"
+  cat stdout.txt
+  echo "standard error:"
+  cat stderr.txt
+  exit 1
+}
 case $status in
   0)
     # The stand-in writes each backslash twice.
     tr -d '\r' <stdout.txt | grep -qxF "cmdline=$(printf '%s\n' "$editor" | sed 's/\\/\\\\/g') ." ||
-      { echo "the editor did not run:"; cat stdout.txt; exit 1; }
+      fail "the editor did not run"
     echo "ended well; the editor ran in $(grep '^cwd=' stdout.txt)"
     ;;
   2)
-    head -n 1 stderr.txt | grep -q '^panic: ' ||
-      { echo "exit status 2 without a report:"; cat stderr.txt; exit 1; }
+    head -n 1 stderr.txt | grep -q '^panic: ' || fail "exit status 2 without a report"
     echo "reported: $(head -n 1 stderr.txt)"
     ;;
   *)
-    echo "exit status $status"; cat stderr.txt; exit 1
+    fail "neither the editor run nor a report"
     ;;
 esac

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <utility>
@@ -153,28 +154,54 @@ std::vector<std::wstring> own_environment() {
   return entries;
 }
 
-// Whether this start is to fail as Wine's now and then do, without trying:
-// with NVIM_HERE_FAILED_STARTS=N every other start of the run does, until N
-// have, so that N launches each need one retry and a check can see the
-// count of retries fail the run.
-bool fails_as_wine_can() {
+// NVIM_HERE_FAILED_STARTS=N: the run fails the first start of each of its
+// first N launches on purpose, as Wine's fail now and then, so that N
+// launches each need one retry and a check can see the count of retries fail
+// the run.
+unsigned long failed_starts_planted() {
   static const unsigned long planted = [] {
     wchar_t value[16];
     const DWORD length = GetEnvironmentVariableW(L"NVIM_HERE_FAILED_STARTS", value, 16);
     return length > 0 && length < 16 ? std::wcstoul(value, nullptr, 10) : 0;
   }();
-  static unsigned long starts = 0;
+  return planted;
+}
+
+// Whether a new launch is one whose first start fails on purpose. Its other
+// starts never do, so that Wine's own failures, which may come among them,
+// cannot bring on more planted ones.
+bool fails_on_purpose() {
   static unsigned long failed = 0;
-  if (failed == planted || starts++ % 2 != 0) return false;
+  if (failed == failed_starts_planted()) return false;
   ++failed;
   return true;
 }
 
-// Starts `launch` once and waits for it.
-Ran run_once(const Launch& launch) {
+// The value of `name` in the launch's environment, or empty.
+std::wstring variable_of(const Launch& launch, const std::wstring& name) {
+  const std::wstring prefix = name + L"=";
+  const std::vector<std::wstring>& entries = launch.environment ? *launch.environment : launch.extra;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (entry->rfind(prefix, 0) == 0) return entry->substr(prefix.size());
+  }
+  return {};
+}
+
+// Starts `launch` once and waits for it; or, failing on purpose, gives what
+// a start that Wine failed gives, without starting anything.
+Ran run_once(const Launch& launch, bool fail_on_purpose) {
   Ran ran;
   ran.directory = launch.directory.empty() ? scratch_directory() : launch.directory;
+  if (fail_on_purpose) {
+    ran.started = false;
+    ran.start_error = ERROR_INTERNAL_ERROR;
+    return ran;
+  }
   const std::wstring scratch = scratch_directory();
+  // What the stand-in writes there afterwards is this launch's report.
+  if (const std::wstring report = variable_of(launch, L"STANDIN_REPORT"); !report.empty()) {
+    DeleteFileW(report.c_str());
+  }
   write_file(scratch + L"\\stdin.txt", launch.input);
   HANDLE input = inheritable_file(scratch + L"\\stdin.txt", GENERIC_READ, OPEN_EXISTING);
   HANDLE out = inheritable_file(scratch + L"\\stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
@@ -206,14 +233,6 @@ Ran run_once(const Launch& launch) {
   startup.hStdError = handle_of(launch.error, err);
   std::wstring command_line = L"\"" + launch.program + L"\"" + launch.arguments;
   PROCESS_INFORMATION process{};
-  if (fails_as_wine_can()) {
-    CloseHandle(input);
-    CloseHandle(out);
-    CloseHandle(err);
-    ran.started = false;
-    ran.start_error = ERROR_INTERNAL_ERROR;
-    return ran;
-  }
   ran.started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                CREATE_UNICODE_ENVIRONMENT | launch.creation_flags, block.data(),
                                ran.directory.c_str(), &startup, &process);
@@ -253,19 +272,128 @@ bool launcher_could_not_start_because(const Ran& ran, DWORD code) {
   return false;
 }
 
-// The cases that needed a retry, one entry a retry. A few are Wine's bad
-// luck; more say that the launcher fails now and then, which no single case
-// would show.
-std::vector<std::string> retried_cases;
+// --- What a failed case shows ---------------------------------------------------
 
+// Each launch of the running case, as it ended: a failed case shows them all,
+// so that its cause can be read from the log whatever its checks printed.
+struct LaunchSeen {
+  Launch launch;
+  Ran ran;
+  bool failed_on_purpose = false;
+  std::string editor_report;  // the file in STANDIN_REPORT, when one was named
+  bool editor_reported = false;
+};
+std::vector<LaunchSeen> launches_of_this_case;
+
+// `text`'s lines, indented, its bytes as they came, up to a few thousand.
+void print_lines(const std::string& text) {
+  constexpr std::size_t kShown = 2000;
+  for (const std::string& line : lines_of(text.substr(0, kShown))) {
+    std::printf("        | %s\n", line.c_str());
+  }
+  if (text.size() > kShown) std::printf("        | ... and %zu bytes more\n", text.size() - kShown);
+}
+
+void print_stream(const char* name, const Stream& stream, const std::string& contents) {
+  switch (stream.kind) {
+    case Stream::Kind::own_file:
+      std::printf("      %s: %zu bytes%s\n", name, contents.size(), contents.empty() ? "" : ":");
+      print_lines(contents);
+      return;
+    case Stream::Kind::output_file:
+      std::printf("      %s: the file of standard output, above\n", name);
+      return;
+    case Stream::Kind::value:
+      std::printf("      %s: the handle value 0x%llx, not read here\n", name,
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(stream.value)));
+      return;
+  }
+}
+
+class LaunchLog : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override { launches_of_this_case.clear(); }
+  void OnTestEnd(const testing::TestInfo& info) override {
+    if (info.result()->Failed() && !launches_of_this_case.empty()) {
+      std::printf("[ LAUNCHES ] %zu, as each ended:\n", launches_of_this_case.size());
+      int number = 0;
+      for (const LaunchSeen& seen : launches_of_this_case) {
+        const std::wstring& program = seen.launch.program;
+        std::printf("  %d. %s%s: ", ++number,
+                    utf8(program.substr(program.find_last_of(L'\\') + 1)).c_str(),
+                    utf8(seen.launch.arguments).c_str());
+        if (!seen.ran.started) {
+          std::printf("not started: error %lu, %s%s\n", seen.ran.start_error,
+                      system_text(seen.ran.start_error).c_str(),
+                      seen.failed_on_purpose ? " (on purpose)" : "");
+          continue;
+        }
+        std::printf("exit status %lu (0x%lx)\n", seen.ran.exit_code, seen.ran.exit_code);
+        print_stream("standard output", seen.launch.output, seen.ran.out);
+        print_stream("standard error", seen.launch.error, seen.ran.err);
+        const std::wstring report_path = variable_of(seen.launch, L"STANDIN_REPORT");
+        if (report_path.empty()) continue;
+        if (!seen.editor_reported) {
+          std::printf("      the editor's report, %s: none: the editor did not run\n",
+                      utf8(report_path).c_str());
+        } else {
+          // Its environment is left out: a case that reads it says what it found.
+          std::string shown;
+          std::size_t left_out = 0;
+          for (const std::string& line : lines_of(seen.editor_report)) {
+            if (line.rfind("env=", 0) == 0) {
+              ++left_out;
+            } else {
+              shown += line + "\n";
+            }
+          }
+          std::printf("      the editor's report, %s, without its %zu env lines:\n",
+                      utf8(report_path).c_str(), left_out);
+          print_lines(shown);
+        }
+      }
+    }
+    launches_of_this_case.clear();
+    std::fflush(stdout);
+  }
+};
+
+// --- Retries --------------------------------------------------------------------
+
+// The launches made again, one entry a retry, by the case they were made in.
+// A few are Wine's bad luck; more say that the launcher fails now and then,
+// which no single case would show.
+struct Retry {
+  std::string in_case;
+  bool planted;  // made for a start failed on purpose
+};
+std::vector<Retry> retries;
+
+// While starts fail on purpose the limit is applied to those alone: Wine's
+// own, which come on top of them at random, are shown and not counted, so
+// that the count is exactly the one planted.
 class RetryCount : public testing::Environment {
  public:
   void TearDown() override {
+    const bool planting = failed_starts_planted() > 0;
+    std::size_t counted = 0;
     std::string cases;
-    for (const std::string& name : retried_cases) cases += " " + name;
-    std::printf("[ RETRIES  ] %zu, at most %zu:%s\n", retried_cases.size(), kRetriesAllowed,
-                cases.c_str());
-    EXPECT_LE(retried_cases.size(), kRetriesAllowed) << "launches made again:" << cases;
+    std::string uncounted;
+    for (const Retry& retry : retries) {
+      if (!planting || retry.planted) {
+        ++counted;
+        cases += " " + retry.in_case;
+      } else {
+        uncounted += " " + retry.in_case;
+      }
+    }
+    std::printf("[ RETRIES  ] %zu, at most %zu:%s", counted, kRetriesAllowed, cases.c_str());
+    if (planting) {
+      std::printf("; and of Wine's own, not counted while starts fail on purpose, %zu:%s",
+                  retries.size() - counted, uncounted.c_str());
+    }
+    std::printf("\n");
+    EXPECT_LE(counted, kRetriesAllowed) << "launches made again:" << cases;
   }
 };
 
@@ -275,31 +403,42 @@ class RetryCount : public testing::Environment {
 // any caller and no fault of its: the new process ended before it had
 // started, because it could not map a page that Wine keeps at a fixed
 // address ("failed to map the shared user data") where the kernel had put
-// something else. Where this test's own start of the launcher failed so,
-// the launch is made again, up to twice; where the launcher reports that its
-// start of the editor failed so, once. Each retry is said in the test's
-// output and counted; every other outcome stands as it came, on the first
-// try.
+// something else (wine-run prevents that where the system lets it). Where
+// this test's own start of the launcher failed so, the launch is made again,
+// up to twice; where the launcher reports that its start of the editor failed
+// so, once. A start failed on purpose is taken for one of Wine's and made
+// again, on top of those.
+// Each retry is said in the test's output and counted; every other outcome
+// stands as it came, on the first try.
 Ran run(const Launch& launch) {
   int own_retries = 2;
   int launcher_retries = 1;
-  for (;;) {
-    Ran ran = run_once(launch);
+  for (bool planted = fails_on_purpose();; planted = false) {
+    Ran ran = run_once(launch, planted);
+    LaunchSeen seen{launch, ran, planted};
+    if (const std::wstring report = variable_of(launch, L"STANDIN_REPORT"); !report.empty()) {
+      seen.editor_reported = exists(report);
+      seen.editor_report = file_contents(report);
+    }
+    launches_of_this_case.push_back(std::move(seen));
     const char* why = nullptr;
-    if (!ran.started && ran.start_error == ERROR_INTERNAL_ERROR && own_retries-- > 0) {
-      why = "this test could not start the launcher";
+    if (!ran.started && ran.start_error == ERROR_INTERNAL_ERROR && (planted || own_retries-- > 0)) {
+      why = planted ? "this test failed its start of the launcher on purpose"
+                    : "this test could not start the launcher";
     } else if (ran.started && launcher_could_not_start_because(ran, ERROR_INTERNAL_ERROR) &&
                launcher_retries-- > 0) {
       why = "the launcher could not start the editor";
     }
     if (why == nullptr) {
-      EXPECT_TRUE(ran.started) << "could not start the launcher: error " << ran.start_error;
+      EXPECT_TRUE(ran.started) << "could not start the launcher: error " << ran.start_error << ", "
+                               << system_text(ran.start_error);
       return ran;
     }
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    retried_cases.push_back(std::string(info->test_suite_name()) + "." + info->name());
-    std::printf("[ RETRY    ] %s: error %u, Wine's internal error; launching again\n", why,
-                static_cast<unsigned>(ERROR_INTERNAL_ERROR));
+    retries.push_back({std::string(info->test_suite_name()) + "." + info->name(), planted});
+    std::printf("[ RETRY    ] %s: error %u, %s; launching again\n", why,
+                static_cast<unsigned>(ERROR_INTERNAL_ERROR),
+                planted ? "planted" : "Wine's internal error");
     std::fflush(stdout);
   }
 }
@@ -422,6 +561,11 @@ std::string panic_line(const Ran& ran, const std::string& raised_in) {
 }
 
 // Both environments are the cases': the fixtures first, the count of
-// retries last.
+// retries last; and the launches of each case that fails, shown before its
+// end is.
 testing::Environment* const fixtures = testing::AddGlobalTestEnvironment(new Fixtures);
 testing::Environment* const retry_count = testing::AddGlobalTestEnvironment(new RetryCount);
+const bool launch_log = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new LaunchLog);
+  return true;
+}();

@@ -132,7 +132,8 @@ struct Ran {
 };
 
 // Starts the launch, inheriting every inheritable handle of this process,
-// and waits for it; a launch that Wine could not make is made again.
+// and waits for it; a launch that Wine could not make is made again. A case
+// that fails lists each of its launches as it ended, after its failures.
 Ran run(const Launch& launch);
 
 // An exact environment of `entries` and the SystemRoot that Windows

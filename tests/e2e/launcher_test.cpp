@@ -450,8 +450,13 @@ void report_never_goes_to_a_value_set_aside() {
     Ran ran = run({.extra = {L"STANDIN_REPORT=" + report_path, L"STANDIN_EXIT_CODE=5",
                              L"STANDIN_PLANT_IN_PARENT=" + std::wstring(plant) + trap_path},
                    .error = given(reinterpret_cast<HANDLE>(value))});
-    const auto report = parse_report(file_contents(report_path));
     EXPECT_EQ(ran.exit_code, 2u) << "value " << std::hex << value;
+    if (!exists(report_path)) {
+      // The launcher's report, if it wrote one, went where nothing reads it.
+      ADD_FAILURE() << "value " << std::hex << value << ": the editor did not run";
+      continue;
+    }
+    const auto report = parse_report(file_contents(report_path));
     const std::string outcome = one(report, "planted");
     EXPECT_TRUE(outcome == "yes" || outcome == "taken")
         << "value " << std::hex << value << ": " << outcome;

@@ -28,8 +28,10 @@ check() {
   case=$1 raised_in=$2
   status=0
   (cd "$work" && "$wine_run" "$launcher" >stdout.txt 2>stderr.txt </dev/null) || status=$?
-  echo "--- $case: exit status $status"
+  echo "--- $case: exit status $status; standard error:"
   cat "$work/stderr.txt"
+  echo "--- $case: standard output:"
+  cat "$work/stdout.txt"
   [ "$status" -eq 2 ] || fail "exit status $status"
   sed -n 3p "$work/stderr.txt" | grep -qx "raised in $raised_in" || fail "not raised in $raised_in"
   site=$(sed -n 4p "$work/stderr.txt" | sed -n 's/^\tat \([A-Za-z0-9_.]*:[0-9]*\)$/\1/p')

@@ -2,9 +2,11 @@
 # The suite retries a start that Wine fails now and then, and fails the run
 # when more than a few launches needed a retry: a launcher that fails now and
 # then must not pass as Wine's bad luck. Here the suite's own starts fail on
-# purpose (NVIM_HERE_FAILED_STARTS: that many launches each fail once), as
-# many as the limit allows and one more: the first run passes, the second
-# fails, naming the retried cases.
+# purpose (NVIM_HERE_FAILED_STARTS: that many launches each fail once), and
+# the limit must hold from both sides: with as many as it allows the run
+# passes; with one more it fails, naming the retried cases. While starts fail
+# on purpose the suite counts those alone, so that Wine's own failures, which
+# may come on top, change neither count nor verdict.
 #   retry_limit.sh WINE-RUN E2E-TESTS RETRIES-ALLOWED
 set -eu
 wine_run=$1 e2e_tests=$2 allowed=$3
@@ -23,31 +25,39 @@ if [ "$listed" -le "$allowed" ]; then
   exit 1
 fi
 
-# check PLANTED: with PLANTED starts failing, the run counts at least that
-# many retries (Wine's own failures may add to them), and it passes exactly
-# when the count is within the limit.
+# check PLANTED VERDICT: with PLANTED starts failing, the run counts exactly
+# that many retries, every case passes, and the run ends as VERDICT says
+# (passes or fails); one that fails names the retried launches.
 check() {
-  planted=$1
+  planted=$1 verdict=$2
   status=0
   NVIM_HERE_FAILED_STARTS=$planted "$wine_run" "$e2e_tests" --gtest_filter="$cases" \
     --gtest_color=no >"$log" 2>&1 || status=$?
   summary=$(grep '^\[ RETRIES  \]' "$log" || true)
   echo "$planted starts failing: exit status $status; $summary"
-  counted=$(printf '%s\n' "$summary" | sed -n 's/^\[ RETRIES  \] \([0-9]*\),.*/\1/p')
+  counted=$(printf '%s\n' "$summary" | sed -n 's/^\[ RETRIES  \] \([0-9]*\), at most [0-9]*:.*/\1/p')
   problem=
-  if [ -z "$counted" ] || [ "$counted" -lt "$planted" ]; then
-    problem="not at least $planted retries"
-    counted=0
-  fi
+  [ "$counted" = "$planted" ] ||
+    problem="$problem; ${counted:-no} retries counted, not the $planted planted"
+  planted_retries=$(grep -c '^\[ RETRY    \] .*, planted; launching again' "$log" ||
+    true)
+  [ "$planted_retries" -eq "$planted" ] ||
+    problem="$problem; $planted_retries planted starts made again, not $planted"
   # Every case itself passed: a retried launch stands as its retry came.
   grep -q "^\[  PASSED  \] $listed tests\?\." "$log" ||
     problem="$problem; not all $listed cases passed"
-  if [ "$counted" -le "$allowed" ]; then
-    [ "$status" -eq 0 ] || problem="$problem; the run failed with $counted retries"
-  else
-    [ "$status" -ne 0 ] || problem="$problem; the run passed with $counted retries"
-    grep -q 'launches made again: ' "$log" || problem="$problem; no list of the retried launches"
-  fi
+  case $verdict in
+    passes)
+      [ "$status" -eq 0 ] ||
+        problem="$problem; the run failed (exit status $status) with $planted retries, which the limit of $allowed allows"
+      ;;
+    fails)
+      [ "$status" -ne 0 ] ||
+        problem="$problem; the run passed with $planted retries, beyond the limit of $allowed"
+      grep -q '^launches made again: [^ ]' "$log" ||
+        problem="$problem; no list of the retried launches"
+      ;;
+  esac
   if [ -n "$problem" ]; then
     echo "${problem#; }"
     cat "$log"
@@ -55,6 +65,6 @@ check() {
   fi
 }
 
-check "$allowed"
-check $((allowed + 1))
+check "$allowed" passes
+check $((allowed + 1)) fails
 [ "$failures" -eq 0 ] || exit 1
