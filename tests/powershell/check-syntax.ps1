@@ -68,7 +68,7 @@ if ($Pieces) {
   }
   # What Windows PowerShell runs, as paths of the tree with / between
   # folders.
-  $windowsPowerShellFiles = @('packaging/chocolatey/tools/*', '.github/windows/*', 'tests/powershell/*')
+  $windowsPowerShellFiles = @('packaging/chocolatey/tools/*', 'packaging/zip/*', '.github/windows/*', 'tests/powershell/*')
   $tracked = @(git -C $root ls-files --cached --others --exclude-standard -- '*.ps1' '*.psm1' '*.psd1' '*.ps1.in')
   if ($LASTEXITCODE -ne 0 -or $tracked.Count -eq 0) { Write-Error "git finds no PowerShell files in $root" }
   foreach ($file in $tracked) {
