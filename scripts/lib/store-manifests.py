@@ -199,9 +199,12 @@ def field_rules(r):
                             else "no folder")
 
     def finds_version(value):
+        # Scoop takes the first match; it must be this version, on the zip's line.
         found = re.search(value, r.sums) if isinstance(value, str) else None
-        if not found or found.group(1) != f.version:
-            return f"on this release's SHA256SUMS it finds {found and found.group(1)!r}, not {f.version}"
+        line = found and r.sums[r.sums.rfind("\n", 0, found.start()) + 1:].split("\n", 1)[0]
+        if not found or found.group(1) != f.version or not line.endswith(f" {f.zip_name}"):
+            return (f"on this release's SHA256SUMS it finds {found and found.group(1)!r} on the line"
+                    f" [{line}], not {f.version} on the zip's")
         return None
 
     def finds_hash(value):
@@ -242,7 +245,7 @@ def field_rules(r):
          "the junction to Scoop's Neovim by its real prefix"),
         ("scoop", "checkver/url", {"const": f"{f.homepage}/releases/latest/download/SHA256SUMS"},
          "the newest release's SHA256SUMS"),
-        ("scoop", "checkver/regex", finds_version, "the version, from SHA256SUMS"),
+        ("scoop", "checkver/regex", finds_version, "the version, from the zip's line of SHA256SUMS"),
         ("scoop", "autoupdate/url", updates_to_this, "the zip of the version found"),
         ("scoop", "autoupdate/hash/url", {"const": "$baseurl/SHA256SUMS"}, "that release's SHA256SUMS"),
         ("scoop", "autoupdate/hash/regex", finds_hash, "the zip's hash, from SHA256SUMS"),
