@@ -30,9 +30,23 @@ finish() {
 }
 
 # xpath FILE EXPRESSION: the expression's value in the XML file, nothing when
-# it names no node (xmllint's status 10); any other error fails the call.
+# it names no node. Whatever else stops xmllint (a file it cannot read or
+# parse, an expression it cannot make sense of) is no answer: the call says
+# so as a failure and ends non-zero. xmllint ends with the same status (10)
+# for an empty node set and a malformed expression, so the empty set is
+# known by the line it writes for it. The call runs in a command
+# substitution, which keeps no count of failures: take its value in an
+# assignment of its own, value=$(xpath ...), so that set -e stops the
+# script there.
 xpath() {
-  xmllint --xpath "$2" "$1" 2>/dev/null || [ $? -eq 10 ]
+  xpath_status=0
+  { xpath_said=$(xmllint --xpath "$2" "$1" 2>&1 >&3 3>&-) || xpath_status=$?; } 3>&1
+  if [ "$xpath_status" -eq 0 ] || printf '%s\n' "$xpath_said" | grep -qx 'XPath set is empty'; then
+    return 0
+  fi
+  fail "xpath: xmllint could not evaluate $2 in $1 (status $xpath_status):" \
+    "$(printf '%s\n' "$xpath_said" | tr '\n' ' ')"
+  return 1
 }
 
 # changelog_entry CHANGELOG NAME: the text under the heading "## [NAME]", up

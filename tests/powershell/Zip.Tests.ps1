@@ -24,7 +24,7 @@ BeforeAll {
     New-Item -ItemType Directory -Path (Join-Path $folder 'setup') -Force | Out-Null
     $folder = (Resolve-Path -LiteralPath $folder).ProviderPath
     $setup = Join-Path $folder 'setup'
-    Copy-Item -LiteralPath (Join-Path $Root 'packaging/zip/zip-path.ps1') -Destination $setup
+    Copy-Item -LiteralPath (Join-Path $Root 'packaging/zip/setup/zip-path.ps1') -Destination $setup
     Copy-Item -LiteralPath (Join-Path $Root 'packaging/chocolatey/tools/nvim-here-path.ps1') -Destination $setup
     switch ($Launcher) {
       'file' { New-Item -ItemType File -Path (Join-Path $folder 'nvim-here.exe') | Out-Null }
@@ -189,7 +189,7 @@ Describe "The zip's two .cmd files" {
     @{ Name = 'add-to-path.cmd'; Action = 'Add' }
     @{ Name = 'remove-from-path.cmd'; Action = 'Remove' }
   ) {
-    $lines = @(Get-Content -LiteralPath (Join-Path $Root "packaging/zip/$Name") |
+    $lines = @(Get-Content -LiteralPath (Join-Path $Root "packaging/zip/setup/$Name") |
         Where-Object { $_ -and $_ -notmatch '^(@echo off|rem\b)' })
     $lines.Count | Should -Be 2
     $lines[0] | Should -BeLike '"%SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe" *'
