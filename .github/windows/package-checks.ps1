@@ -1,10 +1,21 @@
-# What the Windows workflow's package steps decide, dot-sourced by each:
-# where the package and the editor are, the PATH as the registry holds it
-# and how it changed, README.md's install lines, the warning of a missing
-# editor and the report when there is none. The functions that decide take
-# their inputs as parameters, so that tests/powershell/PackageChecks.Tests.ps1
-# tries them on scratch inputs anywhere; the few that read the registry or
-# start programs stay thin.
+# What the Windows workflow's steps decide, dot-sourced by each: where the
+# package and the editor are, the PATH as the registry holds it, README.md's
+# install lines, and the judges.
+#
+# A judge is a function named Get-...Problem. It takes what a step saw as
+# parameters and returns what is wrong with it, one sentence a fault, and
+# nothing at all when all is well; it never throws for a fault it finds.
+# The step that calls it keeps the answer and fails on it:
+#
+#   $problems = @(Get-...Problem ...)
+#   if ($problems.Count -ne 0) { throw ($problems -join [Environment]::NewLine) }
+#
+# and a cmd step runs one through judge.ps1 beside this file, which ends 1
+# on any problem (`pwsh ... -File .github/windows/judge.ps1 NAME || exit /b 1`).
+# scripts/check-workflows holds every step that names a judge to one of
+# those forms; tests/powershell/PackageChecks.Tests.ps1 tries each judge on
+# good and bad inputs anywhere. The few functions that read the registry or
+# start programs stay thin, and the tests stand in for them.
 #
 # Windows PowerShell 5.1 and PowerShell 7 alike.
 
@@ -20,23 +31,52 @@ function ConvertTo-PathEntry([AllowEmptyString()] [AllowNull()] [string] $Value)
   @("$Value" -split ';' | Where-Object { $_ -ne '' } | ForEach-Object { $_.TrimEnd('\') })
 }
 
-function Get-PathEntry([ValidateSet('Machine', 'User')] [string] $Scope) {
+# The registry key that holds the machine's or the user's environment, or
+# nothing where there is none. The PATH is read through here alone, so that
+# the tests can hand the readers below a key of their own.
+function Get-EnvironmentKey([ValidateSet('Machine', 'User')] [string] $Scope) {
   $key = if ($Scope -eq 'Machine') {
     'HKLM:\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
   } else {
     'HKCU:\Environment'
   }
-  $value = if (Test-Path -LiteralPath $key) {
-    (Get-Item -LiteralPath $key).GetValue('Path', '', 'DoNotExpandEnvironmentNames')
-  }
+  if (Test-Path -LiteralPath $key) { Get-Item -LiteralPath $key }
+}
+
+# A scope's PATH entries as the registry holds them, %VARIABLES% unexpanded:
+# read expanded, an install that wrote them back expanded would compare as
+# unchanged.
+function Get-PathEntry([ValidateSet('Machine', 'User')] [string] $Scope) {
+  $key = Get-EnvironmentKey $Scope
+  $value = if ($null -ne $key) { $key.GetValue('Path', '', 'DoNotExpandEnvironmentNames') }
   ConvertTo-PathEntry $value
 }
 
-# What is wrong with a change of the machine's and the user's PATH, one
-# sentence a fault: the machine's PATH is to gain exactly the folders in
-# MachineGained and lose exactly those in MachineLost; the user's PATH is to
-# stay as it was. Windows compares PATH entries without regard to case, and
-# so does this. Before and Now map 'Machine' and 'User' to their entries.
+# Both scopes' entries, as Get-PathChangeProblem takes them.
+function Get-PathState {
+  @{ Machine = @(Get-PathEntry Machine); User = @(Get-PathEntry User) }
+}
+
+# Keeps the PATH as it is now for a later step (each step is a new shell).
+function Save-PathEntry([string] $Path = $SavedPath) {
+  $state = Get-PathState
+  # Plain string arrays, which both PowerShells write as JSON arrays.
+  [pscustomobject] @{ Machine = [string[]] $state.Machine; User = [string[]] $state.User } |
+    ConvertTo-Json | Set-Content -LiteralPath $Path -Encoding UTF8
+}
+
+# The PATH as Save-PathEntry kept it.
+function Read-SavedPathEntry([string] $Path = $SavedPath) {
+  $saved = Get-Content -Raw -LiteralPath $Path -Encoding UTF8 | ConvertFrom-Json
+  # An empty list comes back from JSON as nothing at all.
+  @{ Machine = @($saved.Machine | Where-Object { $_ }); User = @($saved.User | Where-Object { $_ }) }
+}
+
+# Judge: what is wrong with a change of the machine's and the user's PATH.
+# The machine's PATH is to gain exactly the folders in MachineGained and
+# lose exactly those in MachineLost; the user's PATH is to stay as it was.
+# Windows compares PATH entries without regard to case, and so does this.
+# Before and Now map 'Machine' and 'User' to their entries.
 function Get-PathChangeProblem(
   [Parameter(Mandatory)] [hashtable] $Before,
   [Parameter(Mandatory)] [hashtable] $Now,
@@ -51,8 +91,8 @@ function Get-PathChangeProblem(
     $wantGained = @()
     $wantLost = @()
     if ($scope -eq 'Machine') {
-      $wantGained = @($MachineGained | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
-      $wantLost = @($MachineLost | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
+      $wantGained = @($MachineGained | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
+      $wantLost = @($MachineLost | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
     }
     if (($gained -join ';') -ne ($wantGained -join ';') -or ($lost -join ';') -ne ($wantLost -join ';')) {
       "the $scope PATH gained [$($gained -join '; ')] and lost [$($lost -join '; ')]; " +
@@ -61,26 +101,29 @@ function Get-PathChangeProblem(
   }
 }
 
-function Save-PathEntry {
-  @{ Machine = @(Get-PathEntry Machine); User = @(Get-PathEntry User) } |
-    ConvertTo-Json | Set-Content -LiteralPath $SavedPath
-}
-
-# Throws unless the PATH changed since Save-PathEntry as Get-PathChangeProblem
-# wants it to.
-function Assert-PathChange([string[]] $MachineGained = @(), [string[]] $MachineLost = @()) {
-  $saved = Get-Content -Raw -LiteralPath $SavedPath | ConvertFrom-Json
-  # An empty list comes back from JSON as nothing at all.
-  $before = @{ Machine = @($saved.Machine | Where-Object { $_ }); User = @($saved.User | Where-Object { $_ }) }
-  $now = @{ Machine = @(Get-PathEntry Machine); User = @(Get-PathEntry User) }
-  $problems = @(Get-PathChangeProblem $before $now -MachineGained $MachineGained -MachineLost $MachineLost)
-  if ($problems.Count -ne 0) { throw ($problems -join [Environment]::NewLine) }
-  "the PATH changed as it should: the machine's gained [$($MachineGained -join '; ')] and lost [$($MachineLost -join '; ')]"
-}
-
 # The lines of choco's output that warn of the editor's path.
 function Select-EditorWarning([string] $Output, [string] $Editor) {
   @($Output -split "`r?`n" | Where-Object { $_ -match '^\s*WARNING:' -and $_.Contains($Editor) })
+}
+
+# Judge: what is wrong with choco's output where the install is to warn of
+# a missing editor (Wanted) or, with the editor there, not to.
+function Get-EditorWarningProblem([string] $Output, [string] $Editor, [bool] $Wanted) {
+  $warnings = @(Select-EditorWarning $Output $Editor)
+  if ($Wanted -and $warnings.Count -eq 0) {
+    "choco's output has no warning that names $Editor"
+  } elseif (-not $Wanted -and $warnings.Count -ne 0) {
+    "with the editor there, choco's output warns: $($warnings -join ' ')"
+  }
+}
+
+# Judge: what is wrong with what a new shell found for a program's name
+# (Found, the paths Get-Command -All gave): it is to find Program alone.
+function Get-CommandLookupProblem([AllowEmptyCollection()] [string[]] $Found, [string] $Program) {
+  $Found = @($Found)
+  if ($Found.Count -ne 1 -or $Found[0] -ne $Program) {
+    "a new shell finds $(($Program -split '[\\/]')[-1]) as [$($Found -join '; ')], not as $Program alone"
+  }
 }
 
 # The Windows error that starting a missing editor meets: the file is not
@@ -89,25 +132,87 @@ function Get-MissingEditorError([string] $Editor) {
   if (Test-Path -LiteralPath (Split-Path -Parent $Editor) -PathType Container) { 2 } else { 3 }
 }
 
-# What is wrong with nvim-here's run when no editor stands at its path: it
-# is to end with exit status 2 and write a report whose first line is the
-# start failure in Windows' own words (Message), then an empty line and
-# where the failure was seen.
+# What is wrong with a report of nvim-here's, What naming the run: its first
+# line is to be First exactly, then an empty line and where the failure was
+# seen.
+function Get-ReportProblem([string] $What, [AllowEmptyCollection()] [string[]] $Report, [string] $First) {
+  $Report = @($Report)
+  if ($Report.Count -eq 0) {
+    "with $What, nothing was written to standard error"
+  } elseif ($Report[0] -cne $First) {
+    "with $What, the report starts [$($Report[0])], not [$First]"
+  } elseif ($Report.Count -lt 3 -or $Report[1] -ne '' -or $Report[2] -notmatch '^raised in ') {
+    "with $What, the report has no empty line and place after its first: [$($Report -join '] [')]"
+  }
+}
+
+# Judge: what is wrong with nvim-here's run when no editor stands at its
+# path: it is to end with exit status 2 and write a report whose first line
+# is the start failure in Windows' own words (Message).
 function Get-NoEditorProblem(
   [int] $Status,
   [AllowEmptyCollection()] [string[]] $Report,
   [string] $Editor,
   [string] $Message
 ) {
-  $Report = @($Report)
-  $first = "panic: fork/exec ${Editor}: $Message"
   if ($Status -ne 2) { "with no editor, the exit status is $Status, not 2" }
-  if ($Report.Count -eq 0) {
-    'with no editor, nothing was written to standard error'
-  } elseif ($Report[0] -cne $first) {
-    "with no editor, the report starts [$($Report[0])], not [$first]"
-  } elseif ($Report.Count -lt 3 -or $Report[1] -ne '' -or $Report[2] -notmatch '^raised in ') {
-    "with no editor, the report has no empty line and place after its first: [$($Report -join '] [')]"
+  Get-ReportProblem 'no editor' $Report "panic: fork/exec ${Editor}: $Message"
+}
+
+# Judge: what is wrong with nvim-here's run when the editor ended with
+# ExitCode: after 0 it is to end with 0 and write nothing; after any other
+# code with exit status 2 and a report that names the code (decimal up to
+# 65535, hexadecimal above).
+function Get-EditorExitProblem([long] $ExitCode, [int] $Status, [AllowEmptyCollection()] [string[]] $Report) {
+  $Report = @($Report)
+  $what = "the editor ending with $ExitCode"
+  if ($ExitCode -eq 0) {
+    if ($Status -ne 0) { "with $what, the exit status is $Status, not 0" }
+    if ($Report.Count -ne 0) { "with $what, standard error got [$($Report -join '] [')], not nothing" }
+    return
+  }
+  if ($Status -ne 2) { "with $what, the exit status is $Status, not 2" }
+  $code = if ($ExitCode -gt 0 -and $ExitCode -le 65535) { "$ExitCode" } else { '0x{0:x}' -f ($ExitCode -band 0xffffffffL) }
+  Get-ReportProblem $what $Report "panic: exit status $code"
+}
+
+# The file that cmd starts for a program's bare Name: the first folder of
+# Path, in order, that holds Name with one of PathExt's extensions, tried in
+# their order. Nothing where none does. Exists says whether a file is there.
+function Resolve-ProgramOnPath(
+  [string] $Name,
+  [AllowEmptyString()] [string] $Path,
+  [AllowEmptyString()] [string] $PathExt,
+  [scriptblock] $Exists = { param($File) Test-Path -LiteralPath $File -PathType Leaf }
+) {
+  $extensions = @("$PathExt" -split ';' | Where-Object { $_ })
+  if ($extensions.Count -eq 0) { $extensions = @('.COM', '.EXE', '.BAT', '.CMD') }
+  foreach ($folder in (ConvertTo-PathEntry $Path)) {
+    foreach ($extension in $extensions) {
+      $file = [IO.Path]::Combine($folder, "$Name$extension")
+      if (& $Exists $file) { return $file }
+    }
+  }
+}
+
+# Judge: what is wrong with the PATH that run-tests.cmd is started with,
+# which is to have Git's Unix tools ahead of Windows' own: a find called by
+# name must reach Git's find, not Windows' (in SystemRoot), so that a script
+# that relied on Windows' find by name would fail here as on many a
+# developer's machine.
+function Get-GitToolsProblem(
+  [AllowEmptyString()] [string] $Path = $env:Path,
+  [AllowEmptyString()] [string] $PathExt = $env:PATHEXT,
+  [string] $SystemRoot = $env:SystemRoot,
+  [scriptblock] $Exists = { param($File) Test-Path -LiteralPath $File -PathType Leaf }
+) {
+  $find = Resolve-ProgramOnPath find $Path $PathExt $Exists
+  # Compared with either separator, as Windows takes both.
+  $system = ($SystemRoot -replace '/', '\').TrimEnd('\') + '\'
+  if ($null -eq $find) {
+    "no find is on the PATH at all, so Git's tools are not on it: [$Path]"
+  } elseif ($SystemRoot -and ($find -replace '/', '\').StartsWith($system, [StringComparison]::OrdinalIgnoreCase)) {
+    "find by name is Windows' own ${find}: Git's tools are not ahead of it on the PATH"
   }
 }
 

@@ -1,13 +1,14 @@
 # What the Windows workflow's Scoop, winget and zip steps decide, dot-sourced
 # by each: README.md's install blocks, Scoop's manifest pointed at the run's
-# own zip, whether the runner's winget can read the manifests, how the
-# user's PATH changed, and nvim-here as a new console finds it. It builds on
-# package-checks.ps1 (the editor's path, the PATH as the registry holds it,
-# the report when there is no editor, a new shell). The functions that
-# decide take their inputs as parameters, so that
-# tests/powershell/StoreChecks.Tests.ps1 tries them on scratch inputs
-# anywhere; the few that install, start programs or read the registry stay
-# thin.
+# own zip, whether the runner's winget can read the manifests, and the
+# judge of a change of the user's PATH. It builds on package-checks.ps1
+# (the editor's path, the PATH as the registry holds it and kept between
+# steps, a new shell, and the judges of what a new shell finds and of the
+# report when there is no editor), whose header says what a judge is and
+# how a step fails on its answer. The functions that decide take their
+# inputs as parameters, so that tests/powershell/StoreChecks.Tests.ps1 tries
+# them on scratch inputs anywhere; the few that install or start programs
+# stay thin.
 #
 # Windows PowerShell 5.1 and PowerShell 7 alike.
 
@@ -124,12 +125,12 @@ function Get-WingetVersion {
   if (Get-Command winget -CommandType Application -ErrorAction SilentlyContinue) { "$(winget --version)".Trim() }
 }
 
-# What is wrong with a change of the user's and the machine's PATH, one
-# sentence a fault: the user's is to gain exactly the folders in Gained and
-# lose exactly those in Lost, the machine's to stay as it was. Before and
-# Now map 'Machine' and 'User' to their entries (package-checks.ps1's
-# Get-PathEntry); Windows compares entries without regard to case, and so
-# does this.
+# Judge: what is wrong with a change of the user's and the machine's PATH,
+# one sentence a fault: the user's is to gain exactly the folders in Gained
+# and lose exactly those in Lost, the machine's to stay as it was. Before
+# and Now map 'Machine' and 'User' to their entries (package-checks.ps1's
+# Read-SavedPathEntry and Get-PathState); Windows compares entries without
+# regard to case, and so does this.
 function Get-UserPathChangeProblem(
   [Parameter(Mandatory)] [hashtable] $Before,
   [Parameter(Mandatory)] [hashtable] $Now,
@@ -154,36 +155,18 @@ function Get-UserPathChangeProblem(
   }
 }
 
-# Throws unless the PATH changed since package-checks.ps1's Save-PathEntry
-# as Get-UserPathChangeProblem wants it to.
-function Assert-UserPathChange([string[]] $Gained = @(), [string[]] $Lost = @()) {
-  $saved = Get-Content -Raw -LiteralPath $SavedPath | ConvertFrom-Json
-  $before = @{ Machine = @($saved.Machine | Where-Object { $_ }); User = @($saved.User | Where-Object { $_ }) }
-  $now = @{ Machine = @(Get-PathEntry Machine); User = @(Get-PathEntry User) }
-  $problems = @(Get-UserPathChangeProblem $before $now -Gained $Gained -Lost $Lost)
-  if ($problems.Count -ne 0) { throw ($problems -join [Environment]::NewLine) }
-  "the PATH changed as it should: the user's gained [$($Gained -join '; ')] and lost [$($Lost -join '; ')]"
-}
-
-# What is wrong with nvim-here as a console opened now finds it, where no
-# editor stands at its path: found by name once, in Folder; and then ending
-# with exit status 2 and the start failure in Windows' own words, as
-# package-checks.ps1's Get-NoEditorProblem wants it. The run's report is
-# left in WORK\none.err.
-function Get-ByNameProblem([string] $Folder, [string] $Work) {
+# nvim-here as a console opened now finds it: in a new shell, where it is
+# found by name (Found, every path Get-Command gives), and what it does when
+# started by name in the folder Work (Status, and Report, what it wrote to
+# standard error, also left in Work\none.err).
+function Invoke-LauncherByName([string] $Work) {
   $found = @(Invoke-InNewShell '(Get-Command nvim-here -CommandType Application -All).Source')
-  if ($LASTEXITCODE -ne 0) { return "a new shell could not look nvim-here up: $found" }
-  $wanted = "$Folder\nvim-here.exe"
-  if ($found.Count -ne 1 -or $found[0] -ne $wanted) {
-    return "a new shell finds nvim-here as [$($found -join '; ')], not as $wanted alone"
-  }
+  if ($LASTEXITCODE -ne 0) { throw "a new shell could not look nvim-here up: $found" }
   New-Item -ItemType Directory -Force $Work | Out-Null
   Push-Location $Work
   try {
-    Invoke-InNewShell 'nvim-here 2> none.err'
-    $status = $LASTEXITCODE
-    $message = [ComponentModel.Win32Exception]::new((Get-MissingEditorError $Editor)).Message
-    Get-NoEditorProblem $status @(Get-Content -LiteralPath none.err) $Editor $message
+    Invoke-InNewShell 'nvim-here 2> none.err' | Out-Host
+    @{ Found = $found; Status = $LASTEXITCODE; Report = @(Get-Content -LiteralPath none.err) }
   } finally {
     Pop-Location
   }

@@ -1,7 +1,10 @@
-# What the Windows workflow's package steps decide (.github/windows/
-# package-checks.ps1), tried on scratch inputs: how the PATH changed, the
-# warning of a missing editor, the report when there is none, and the
-# install lines read out of README.md, the real one among them.
+# What the Windows workflow's steps decide (.github/windows/
+# package-checks.ps1 and judge.ps1), tried on scratch inputs: the PATH as
+# read from a stand-in for the registry, kept between steps and how it
+# changed; the warning of a missing editor; what a new shell finds by name;
+# the runs with no editor and with an editor that ends with 0 or 1; the PATH
+# run-tests.cmd gets; and the install lines read out of README.md, the real
+# one among them. Each judge is given good inputs and bad ones.
 
 BeforeAll {
   $script:Root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
@@ -56,6 +59,85 @@ Describe 'a change of the PATH' {
   }
 }
 
+Describe 'the PATH read from the registry, kept between steps and judged' {
+  BeforeAll {
+    # A stand-in for a registry key of the environment: GetValue answers as
+    # the real key does, expanding %VARIABLES% unless told not to, and
+    # keeps what it was asked.
+    function New-EnvironmentKey([AllowNull()] [object] $Path) {
+      $key = [pscustomobject] @{ Raw = $Path; Asked = [Collections.Generic.List[string]]::new() }
+      $key | Add-Member -MemberType ScriptMethod -Name GetValue -Value {
+        param($Name, $Default, $Options)
+        $this.Asked.Add("$Name|$Options")
+        if ($Name -ne 'Path' -or $null -eq $this.Raw) { return $Default }
+        if ("$Options" -eq 'DoNotExpandEnvironmentNames') { return $this.Raw }
+        $this.Raw -replace '%USERPROFILE%', 'C:\Users\runner' -replace '%SystemRoot%', 'C:\Windows'
+      }
+      $key
+    }
+    # Each scope's key, or $null where there is none; what Get-EnvironmentKey
+    # gives while a case runs.
+    $script:Keys = @{}
+    Mock Get-EnvironmentKey { param([string] $Scope) $script:Keys[$Scope] }
+    function Set-PathValue([AllowNull()] [object] $Machine, [AllowNull()] [object] $User) {
+      $script:Keys = @{
+        Machine = if ($null -ne $Machine) { New-EnvironmentKey $Machine }
+        User = if ($null -ne $User) { New-EnvironmentKey $User }
+      }
+    }
+    $script:MachineBefore = '%SystemRoot%\system32;%SystemRoot%;C:\Program Files\Git\cmd'
+  }
+
+  It 'asks each key for its PATH with the variables unexpanded' {
+    Set-PathValue $MachineBefore '%USERPROFILE%\bin'
+    Get-PathState | Out-Null
+    $Keys.Machine.Asked | Should -Be @('Path|DoNotExpandEnvironmentNames')
+    $Keys.User.Asked | Should -Be @('Path|DoNotExpandEnvironmentNames')
+  }
+
+  It 'keeps the PATH as written from one step to the next: <Case>' -ForEach @(
+    @{ Case = 'entries with variables'; Machine = '%SystemRoot%\system32;%SystemRoot%'; User = '%USERPROFILE%\bin;C:\x'; Want = @{ Machine = @('%SystemRoot%\system32', '%SystemRoot%'); User = @('%USERPROFILE%\bin', 'C:\x') } }
+    @{ Case = 'one entry each'; Machine = 'C:\Windows'; User = '%USERPROFILE%\bin'; Want = @{ Machine = @('C:\Windows'); User = @('%USERPROFILE%\bin') } }
+    @{ Case = 'an empty user PATH'; Machine = 'C:\Windows'; User = ''; Want = @{ Machine = @('C:\Windows'); User = @() } }
+    @{ Case = 'no user key'; Machine = 'C:\Windows'; User = $null; Want = @{ Machine = @('C:\Windows'); User = @() } }
+  ) {
+    Set-PathValue $Machine $User
+    $file = Join-Path $TestDrive 'saved.json'
+    Save-PathEntry $file
+    # The registry changes; what was kept does not.
+    Set-PathValue 'C:\elsewhere' 'C:\elsewhere'
+    $saved = Read-SavedPathEntry $file
+    foreach ($scope in 'Machine', 'User') {
+      ($saved[$scope] -join '|') | Should -BeExactly ($Want[$scope] -join '|') -Because "the $scope PATH"
+    }
+  }
+
+  It '<Case>' -ForEach @(
+    @{ Case = 'an install that added the folder'; Machine = 'MACHINE;FOLDER'; User = '%USERPROFILE%\bin'; Gained = @('FOLDER'); Lost = @(); Problem = $null }
+    @{ Case = 'an install that wrote the user PATH back expanded'; Machine = 'MACHINE;FOLDER'; User = 'C:\Users\runner\bin'; Gained = @('FOLDER'); Lost = @(); Problem = 'User PATH gained \[C:\\Users\\runner\\bin\] and lost \[%USERPROFILE%\\bin\]' }
+    @{ Case = "an install that wrote the machine's PATH back expanded"; Machine = 'C:\Windows\system32;C:\Windows;C:\Program Files\Git\cmd;FOLDER'; User = '%USERPROFILE%\bin'; Gained = @('FOLDER'); Lost = @(); Problem = 'Machine PATH gained \[C:\\ProgramData\\chocolatey\\lib\\nvim-here\\tools\\bin; C:\\Windows; C:\\Windows\\system32\] and lost \[%SystemRoot%; %SystemRoot%\\system32\]' }
+    @{ Case = 'an install that added nothing'; Machine = 'MACHINE'; User = '%USERPROFILE%\bin'; Gained = @('FOLDER'); Lost = @(); Problem = 'Machine PATH gained \[\] and lost \[\]; it should have gained \[C:' }
+    @{ Case = 'an install onto the user PATH'; Machine = 'MACHINE'; User = '%USERPROFILE%\bin;FOLDER'; Gained = @('FOLDER'); Lost = @(); Problem = 'User PATH gained \[C:\\ProgramData' }
+    @{ Case = 'an uninstall that put the PATH back'; Machine = 'MACHINE'; User = '%USERPROFILE%\bin'; Gained = @(); Lost = @(); Problem = $null }
+    @{ Case = 'an uninstall that left the folder'; Machine = 'MACHINE;FOLDER'; User = '%USERPROFILE%\bin'; Gained = @(); Lost = @(); Problem = 'Machine PATH gained \[C:\\ProgramData' }
+    @{ Case = 'an uninstall that took the user key away'; Machine = 'MACHINE'; User = $null; Gained = @(); Lost = @(); Problem = 'User PATH gained \[\] and lost \[%USERPROFILE%\\bin\]' }
+  ) {
+    Set-PathValue $MachineBefore '%USERPROFILE%\bin'
+    $file = Join-Path $TestDrive 'saved.json'
+    Save-PathEntry $file
+    $machineNow = $Machine -replace '^MACHINE', $MachineBefore -replace 'FOLDER', $Folder
+    $userNow = if ($null -ne $User) { $User -replace 'FOLDER', $Folder }
+    Set-PathValue $machineNow $userNow
+    $gainedNow = @($Gained -replace '^FOLDER$', $Folder)
+    $problems = @(Get-PathChangeProblem (Read-SavedPathEntry $file) (Get-PathState) -MachineGained $gainedNow -MachineLost $Lost)
+    if ($null -eq $Problem) {
+      $problems | Should -BeNullOrEmpty
+    } else {
+      $problems -join [Environment]::NewLine | Should -Match $Problem
+    }
+  }
+}
+
 Describe "the install's warning of a missing editor" {
   BeforeAll { $script:Path = 'C:\tools\neovim\nvim-win64\bin\nvim.exe' }
   It '<Case>' -ForEach @(
@@ -66,6 +148,40 @@ Describe "the install's warning of a missing editor" {
     @{ Case = 'no output'; Output = ''; Count = 0 }
   ) {
     @(Select-EditorWarning $Output $Path).Count | Should -Be $Count
+  }
+
+  It 'judges <Case>, where a warning is <Wanted>' -ForEach @(
+    @{ Case = 'a warning'; Wanted = 'wanted'; Output = "WARNING: no editor at C:\tools\neovim\nvim-win64\bin\nvim.exe`r`n"; Problem = $null }
+    @{ Case = 'no warning'; Wanted = 'wanted'; Output = "Installing`r`nDone`r`n"; Problem = 'has no warning that names C:\\tools' }
+    @{ Case = "another package's warning"; Wanted = 'wanted'; Output = "WARNING: something else`r`n"; Problem = 'has no warning' }
+    @{ Case = 'no warning'; Wanted = 'not wanted'; Output = "Installing`r`nDone`r`n"; Problem = $null }
+    @{ Case = 'a warning'; Wanted = 'not wanted'; Output = "WARNING: no editor at C:\tools\neovim\nvim-win64\bin\nvim.exe`r`n"; Problem = "output warns: WARNING: no editor at" }
+  ) {
+    $problems = @(Get-EditorWarningProblem $Output $Path -Wanted ($Wanted -eq 'wanted'))
+    if ($null -eq $Problem) {
+      $problems | Should -BeNullOrEmpty
+    } else {
+      $problems.Count | Should -Be 1
+      $problems[0] | Should -Match $Problem
+    }
+  }
+}
+
+Describe 'what a new shell finds by name' {
+  It '<Case>' -ForEach @(
+    @{ Case = 'the package folder alone'; Found = @('FOLDER\nvim-here.exe'); Problem = $null }
+    @{ Case = 'nothing'; Found = @(); Problem = 'finds nvim-here.exe as \[\], not as C:' }
+    @{ Case = 'a shim before it'; Found = @('C:\ProgramData\chocolatey\bin\nvim-here.exe', 'FOLDER\nvim-here.exe'); Problem = 'as \[C:\\ProgramData\\chocolatey\\bin\\nvim-here.exe; C:' }
+    @{ Case = 'another one alone'; Found = @('C:\elsewhere\nvim-here.exe'); Problem = 'as \[C:\\elsewhere\\nvim-here.exe\]' }
+  ) {
+    $program = "$Folder\nvim-here.exe"
+    $problems = @(Get-CommandLookupProblem @($Found -replace '^FOLDER', $Folder) $program)
+    if ($null -eq $Problem) {
+      $problems | Should -BeNullOrEmpty
+    } else {
+      $problems.Count | Should -Be 1
+      $problems[0] | Should -Match $Problem
+    }
   }
 }
 
@@ -100,6 +216,118 @@ Describe 'the run with no editor' {
     Get-MissingEditorError (Join-Path $folder 'nvim.exe') | Should -Be 3
     New-Item -ItemType Directory -Path $folder | Out-Null
     Get-MissingEditorError (Join-Path $folder 'nvim.exe') | Should -Be 2
+  }
+}
+
+Describe 'the run with an editor that ends at once' {
+  It '<Case>' -ForEach @(
+    @{ Case = ':qa, exit status 0 and nothing written'; Code = 0; Status = 0; Report = @(); Problem = $null }
+    @{ Case = ':qa, exit status 2'; Code = 0; Status = 2; Report = @(); Problem = 'the exit status is 2, not 0' }
+    @{ Case = ':qa, a report written'; Code = 0; Status = 0; Report = @('panic: exit status 1'); Problem = 'standard error got \[panic: exit status 1\], not nothing' }
+    @{ Case = ':qa, an empty line written'; Code = 0; Status = 0; Report = @(''); Problem = 'standard error got \[\], not nothing' }
+    @{ Case = ':cq, exit status 2 and the report'; Code = 1; Status = 2; Report = @('panic: exit status 1', '', 'raised in main', '	at main.cpp:58', 'call stack:'); Problem = $null }
+    @{ Case = ':cq, exit status 1, the editor''s own'; Code = 1; Status = 1; Report = @('panic: exit status 1', '', 'raised in main'); Problem = 'the exit status is 1, not 2' }
+    @{ Case = ':cq, exit status 0'; Code = 1; Status = 0; Report = @('panic: exit status 1', '', 'raised in main'); Problem = 'the exit status is 0, not 2' }
+    @{ Case = ':cq, exit status 3'; Code = 1; Status = 3; Report = @('panic: exit status 1', '', 'raised in main'); Problem = 'the exit status is 3, not 2' }
+    @{ Case = ':cq, nothing written'; Code = 1; Status = 2; Report = @(); Problem = 'nothing was written to standard error' }
+    @{ Case = ':cq, another code named'; Code = 1; Status = 2; Report = @('panic: exit status 10', '', 'raised in main'); Problem = 'starts \[panic: exit status 10\], not \[panic: exit status 1\]' }
+    @{ Case = ':cq, the first line alone'; Code = 1; Status = 2; Report = @('panic: exit status 1'); Problem = 'no empty line and place' }
+    @{ Case = 'the largest decimal code'; Code = 65535; Status = 2; Report = @('panic: exit status 65535', '', 'raised in main'); Problem = $null }
+    @{ Case = 'a code above 65535, in hexadecimal'; Code = 65536; Status = 2; Report = @('panic: exit status 0x10000', '', 'raised in main'); Problem = $null }
+    @{ Case = 'a crash, as $LASTEXITCODE gives it'; Code = -1073741819; Status = 2; Report = @('panic: exit status 0xc0000005', '', 'raised in main'); Problem = $null }
+  ) {
+    $problems = @(Get-EditorExitProblem -ExitCode $Code -Status $Status -Report $Report)
+    if ($null -eq $Problem) {
+      $problems | Should -BeNullOrEmpty
+    } else {
+      $problems.Count | Should -Be 1
+      $problems[0] | Should -Match $Problem
+    }
+  }
+}
+
+Describe 'the PATH that run-tests.cmd gets' {
+  BeforeAll {
+    $script:Files = @(
+      'C:\Windows\system32\find.exe'
+      'C:\Program Files\Git\usr\bin\find.exe'
+      'C:\tools\find.cmd'
+    )
+    # The same path on either system: the judge joins folder and name with
+    # this system's separator.
+    $script:Exists = { param($File) $Files -contains ($File -replace '/', '\') }
+    $script:Windows = 'C:\Windows\system32;C:\Windows;C:\Program Files\PowerShell\7'
+  }
+  It '<Case>' -ForEach @(
+    @{ Case = "Git's tools first"; Path = 'C:\Program Files\Git\usr\bin;<WINDOWS>'; Problem = $null }
+    @{ Case = "Git's tools first, with a trailing backslash"; Path = 'C:\Program Files\Git\usr\bin\;<WINDOWS>'; Problem = $null }
+    @{ Case = "Git's tools after Windows' own"; Path = '<WINDOWS>;C:\Program Files\Git\usr\bin'; Problem = "find by name is Windows' own C:.Windows.system32.find\.exe" }
+    @{ Case = "no Git tools"; Path = '<WINDOWS>;C:\Program Files\Git\cmd'; Problem = "Windows' own" }
+    @{ Case = 'SystemRoot written in another case'; Path = 'c:\WINDOWS\System32;C:\Program Files\Git\usr\bin'; Problem = "Windows' own" }
+    @{ Case = 'no find at all'; Path = 'C:\Program Files\Git\cmd'; Problem = 'no find is on the PATH at all' }
+    @{ Case = 'an empty PATH'; Path = ''; Problem = 'no find is on the PATH at all' }
+  ) {
+    $problems = @(Get-GitToolsProblem -Path ($Path -replace '<WINDOWS>', $Windows) -PathExt '.COM;.EXE;.BAT;.CMD' -SystemRoot 'C:\Windows' -Exists $Exists)
+    if ($null -eq $Problem) {
+      $problems | Should -BeNullOrEmpty
+    } else {
+      $problems.Count | Should -Be 1
+      $problems[0] | Should -Match $Problem
+    }
+  }
+
+  It "finds a program in PATHEXT's order within a folder, and the folders in the PATH's" {
+    $exists = { param($File) @('C:\a\find.CMD', 'C:\a\find.EXE', 'C:\b\find.COM') -contains ($File -replace '/', '\') }
+    (Resolve-ProgramOnPath find 'C:\a;C:\b' '.COM;.EXE;.CMD' $exists) -replace '/', '\' | Should -BeExactly 'C:\a\find.EXE'
+    (Resolve-ProgramOnPath find 'C:\a;C:\b' '.CMD;.EXE' $exists) -replace '/', '\' | Should -BeExactly 'C:\a\find.CMD'
+    (Resolve-ProgramOnPath find 'C:\b;C:\a' '.COM;.EXE;.CMD' $exists) -replace '/', '\' | Should -BeExactly 'C:\b\find.COM'
+    Resolve-ProgramOnPath find 'C:\c' '.EXE' $exists | Should -BeNullOrEmpty
+  }
+}
+
+Describe 'judge.ps1, which runs a judge for a cmd step' {
+  BeforeAll {
+    $script:Judge = Join-Path $Root '.github/windows/judge.ps1'
+    # This PowerShell again (as Runner.Tests.ps1 starts it).
+    $script:PowerShell = (Get-Process -Id $PID).Path
+    $script:PowerShellArguments = @()
+    if ([IO.Path]::GetFileNameWithoutExtension($PowerShell) -eq 'dotnet') {
+      $script:PowerShellArguments = @([Environment]::GetCommandLineArgs()[0])
+    }
+    # Git's find in a folder of its own, and Windows' own: on Windows the
+    # system's, elsewhere a stand-in folder given as SystemRoot. File names
+    # are case-sensitive off Windows, where PATHEXT is the judge's default.
+    $script:Git = Join-Path $TestDrive 'Git'
+    New-Item -ItemType Directory -Force -Path $Git | Out-Null
+    Set-Content -LiteralPath (Join-Path $Git 'find.EXE') -Value ''
+    $script:SystemRoot = $env:SystemRoot
+    if (-not $SystemRoot) {
+      $script:SystemRoot = Join-Path $TestDrive 'Windows'
+      New-Item -ItemType Directory -Force -Path (Join-Path $SystemRoot 'System32') | Out-Null
+      Set-Content -LiteralPath (Join-Path $SystemRoot 'System32/find.EXE') -Value ''
+    }
+    $script:System = Join-Path $SystemRoot 'System32'
+  }
+  It 'ends <Status> for <Case>' -ForEach @(
+    @{ Case = "Git's tools first"; Name = 'Get-GitToolsProblem'; Order = '<GIT>;<SYSTEM>'; Status = 0; Said = '^Get-GitToolsProblem: no problem' }
+    @{ Case = "Windows' own find first"; Name = 'Get-GitToolsProblem'; Order = '<SYSTEM>;<GIT>'; Status = 1; Said = "^Get-GitToolsProblem: find by name is Windows' own" }
+    @{ Case = 'a name that is no judge'; Name = 'Get-PathEntry'; Order = '<GIT>;<SYSTEM>'; Status = 1; Said = 'Get-PathEntry is no judge' }
+    @{ Case = 'a judge that is not there'; Name = 'Get-NothingProblem'; Order = '<GIT>;<SYSTEM>'; Status = 1; Said = 'Get-NothingProblem is no judge' }
+  ) {
+    # Environment names are case-sensitive off Windows: the judge reads Path
+    # and SystemRoot as written here, with this system's own PATH after.
+    $saved = @{ Path = $env:Path; SystemRoot = $env:SystemRoot }
+    try {
+      $env:Path = ($Order -replace '<GIT>', $Git -replace '<SYSTEM>', $System) + ";$env:Path"
+      $env:SystemRoot = $SystemRoot
+      $output = @(& $PowerShell @PowerShellArguments -NoLogo -NoProfile -NonInteractive -File $Judge $Name 2>&1)
+      $exitStatus = $LASTEXITCODE
+    } finally {
+      $env:Path = $saved.Path
+      $env:SystemRoot = $saved.SystemRoot
+    }
+    $exitStatus | Should -Be $Status -Because ($output -join [Environment]::NewLine)
+    ($output | ForEach-Object { "$_" }) -join [Environment]::NewLine | Should -Match "(?m)$Said"
   }
 }
 

@@ -1,9 +1,9 @@
 # What the Windows workflow's Scoop, winget and zip steps decide
 # (.github/windows/store-checks.ps1), tried on scratch inputs: README.md's
 # blocks, the real one among them; Scoop's manifest and line pointed at a
-# local zip; whether winget can read the manifests; how the user's PATH
-# changed; and nvim-here as a new console finds it, the new console stood
-# in for.
+# local zip; whether winget can read the manifests; the judge of how the
+# user's PATH changed, on good and bad inputs; and nvim-here as a new
+# console finds it, the new console stood in for.
 
 BeforeAll {
   $script:Root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
@@ -224,38 +224,28 @@ Describe "a change of the user's PATH" {
 }
 
 Describe 'nvim-here as a new console finds it' {
-  BeforeAll {
-    $script:Folder = 'C:\Users\u\scoop\apps\nvim-here\current'
-    $script:Message = 'The system cannot find the path specified.'
-    $script:Report = @("panic: fork/exec ${Editor}: $Message", '', 'raised in start_editor', "`tat main.cpp:40")
-    Mock Get-MissingEditorError { 3 }
-  }
-
-  It '<Case>' -ForEach @(
-    @{ Case = 'found in the folder, and the report of a missing editor'; Found = @('FOLDER\nvim-here.exe'); Status = 2; Problem = $null }
-    @{ Case = 'found elsewhere'; Found = @('C:\other\nvim-here.exe'); Status = 2; Problem = "finds nvim-here as [C:\other\nvim-here.exe], not as" }
-    @{ Case = 'found twice'; Found = @('FOLDER\nvim-here.exe', 'C:\other\nvim-here.exe'); Status = 2; Problem = 'finds nvim-here as' }
-    @{ Case = 'not found'; Found = @(); Status = 2; Problem = 'finds nvim-here as []' }
-    @{ Case = 'found, and ending with another status'; Found = @('FOLDER\nvim-here.exe'); Status = 1; Problem = 'exit status is 1, not 2' }
-  ) {
-    $found = @($Found | ForEach-Object { $_.Replace('FOLDER', $Folder) })
-    $status = $Status
-    # The report in the running system's words for error 3, as the judge
-    # compares with those.
-    $report = @($Report[0].Replace($Message, [ComponentModel.Win32Exception]::new(3).Message)) + $Report[1..3]
+  # The new shell stood in for: what it was asked to run, and what it gave.
+  It 'looks it up, then starts it by name in the folder given, and hands back what each gave' {
+    $work = Join-Path $TestDrive 'run'
+    $asked = New-Object System.Collections.ArrayList
     Mock Invoke-InNewShell {
       param([string] $Command)
-      if ($Command -like '(Get-Command nvim-here *') { $global:LASTEXITCODE = 0; return $found }
-      if ($Command -ne 'nvim-here 2> none.err') { throw "started [$Command], not nvim-here by name" }
-      Set-Content -LiteralPath none.err -Value $report
-      $global:LASTEXITCODE = $status
+      $asked.Add("$Command in $(Split-Path -Leaf (Get-Location).ProviderPath)") | Out-Null
+      if ($Command -like '(Get-Command nvim-here *') { $global:LASTEXITCODE = 0; return 'C:\x\nvim-here.exe' }
+      Set-Content -LiteralPath none.err -Value @('panic: first', '', 'raised in x')
+      $global:LASTEXITCODE = 2
     }.GetNewClosure()
-    $problems = @(Get-ByNameProblem $Folder (Join-Path $TestDrive ([guid]::NewGuid().ToString('N'))))
-    if ($null -eq $Problem) {
-      $problems | Should -BeNullOrEmpty
-    } else {
-      $problems.Count | Should -Be 1
-      $problems[0] | Should -BeLike "*$([WildcardPattern]::Escape($Problem))*"
-    }
+    $run = Invoke-LauncherByName $work
+    $asked[0] | Should -BeLike '(Get-Command nvim-here -CommandType Application -All).Source in *'
+    $asked[1] | Should -BeExactly 'nvim-here 2> none.err in run'
+    @($run.Found) | Should -Be @('C:\x\nvim-here.exe')
+    $run.Status | Should -Be 2
+    $run.Report | Should -Be @('panic: first', '', 'raised in x')
+    (Get-Location).ProviderPath | Should -Not -Be (Resolve-Path -LiteralPath $work).ProviderPath
+  }
+
+  It 'throws where the new shell cannot look it up at all' {
+    Mock Invoke-InNewShell { $global:LASTEXITCODE = 1; 'pwsh: failed' }
+    { Invoke-LauncherByName (Join-Path $TestDrive 'failed') } | Should -Throw '*could not look nvim-here up*'
   }
 }

@@ -6,10 +6,13 @@
 // - each workflow parses as YAML and passes actionlint (with the runner
 //   labels of .github/actionlint.yaml); every step that runs the tests can
 //   fail its job, and the jobs each workflow must keep are there (rules.mjs);
-//   the token and the secrets reach only what needs them, and nothing is
-//   published before the Windows jobs passed; every action's `with:` and
-//   every call of a workflow of this repository name inputs that exist
-//   (action-inputs.mjs); the shell steps pass shellcheck;
+//   every step that names one of the Windows job's judges (the Get-...Problem
+//   functions of .github/windows/*.ps1) fails on its answer; the token and
+//   the secrets reach only what needs them, each job's token grants what its
+//   actions and commands need and writes nothing else (permissions.mjs),
+//   and nothing is published before the Windows jobs passed; every action's
+//   `with:` and every call of a workflow of this repository name inputs that
+//   exist (action-inputs.mjs); the shell steps pass shellcheck;
 // - each of those checks is shown to bite: every fault of the table PLANTED,
 //   planted alone into a copy of the workflows, must bring a finding;
 // - with --powershell-out, the PowerShell that lives inside other files
@@ -24,7 +27,8 @@ import { inputFindings } from "./action-inputs.mjs";
 import { actionlint, configuredLabels } from "./actionlint.mjs";
 import { need } from "./modules.mjs";
 import { markdownPowerShellBlocks, withoutExpressions } from "./powershell.mjs";
-import { callFindings, missingJobs, privilegeFindings, REQUIRED, runSteps, workflowFindings } from "./rules.mjs";
+import { permissionFindings } from "./permissions.mjs";
+import { callFindings, judgeFindings, missingJobs, privilegeFindings, REQUIRED, runSteps, workflowFindings } from "./rules.mjs";
 
 const { parseDocument, stringify } = need("yaml");
 
@@ -49,6 +53,12 @@ function filesUnder(dir, test) {
   }
   return found;
 }
+
+// The judges the Windows job's steps may name, from where they are defined.
+const judges = filesUnder(join(root, ".github", "windows"), (name) => name.endsWith(".ps1")).flatMap((path) =>
+  [...readFileSync(path, "utf8").matchAll(/^function\s+(Get-\w+Problem)\b/gm)].map((match) => match[1]),
+);
+if (judges.length === 0) fail(".github/windows", "no judge (a function Get-...Problem) is defined there");
 
 // Every finding for a set of workflows (file name -> text), each as
 // "FILE: what". The same function reads the real workflows and each planted
@@ -77,6 +87,8 @@ async function findingsOf(texts) {
       ...workflowFindings(workflow),
       ...missingJobs(file, workflow),
       ...privilegeFindings(workflow),
+      ...permissionFindings(workflow),
+      ...judgeFindings(workflow, judges),
       ...inputFindings(workflow),
       ...callFindings(workflow, workflows),
     ]) {
@@ -129,6 +141,20 @@ const lastLine = (change) => (run) => {
   return `${lines.join("\n")}\n`;
 };
 const append = (suffix) => lastLine((line) => line + suffix);
+// The line that names JUDGE (a pattern) in a step, changed: removed where
+// change gives null. With next, the line after it instead: the one that
+// fails the step on the judge's answer.
+const judgeLine = (judge, change, { next = false } = {}) => (run) => {
+  const lines = run.split("\n");
+  const at = lines.findIndex((line) => judge.test(line));
+  if (at === -1) throw new Error(`no line names ${judge}`);
+  const index = next ? at + 1 : at;
+  const changed = change(lines[index]);
+  if (changed === null) lines.splice(index, 1);
+  else lines[index] = changed;
+  return lines.join("\n");
+};
+const publishPermissions = (change) => (w) => { change(jobOf(w, "publish").permissions); };
 const TESTS = ["linux", "Every test"];
 const RUN_TESTS = ["windows", "run-tests.cmd"];
 const RELEASE = ["build", "The release, signed where the signing secrets are set"];
@@ -156,11 +182,20 @@ const PLANTED = [
   ["windows.yml", "windows-11-arm left out", (w) => { const matrix = jobOf(w, "windows").strategy.matrix; matrix.os = matrix.os.filter((os) => os !== "windows-11-arm"); }],
   ["windows.yml", "the Pester tests left out under Windows PowerShell 5.1", dropStep("windows", "Pester, Windows PowerShell 5.1")],
   ["windows.yml", "the Pester tests left out under PowerShell 7", dropStep("windows", "Pester, PowerShell 7")],
-  ["windows.yml", "the PATH after the uninstall not checked", withRun("windows", "The package uninstalled, off the machine's PATH", (run) => run.replace(/^\s*Assert-PathChange.*$/m, ""))],
+  ["windows.yml", "the PATH after the uninstall not checked", withRun("windows", "The package uninstalled, off the machine's PATH", (run) => judgeLine(/Get-PathChangeProblem/, () => null)(judgeLine(/Get-PathChangeProblem/, () => null, { next: true })(run)))],
   ["windows.yml", "the no-editor run's status and first line not checked", withRun("windows", "nvim-here by name, with no editor there", (run) => run.replace(/^.*Get-NoEditorProblem.*$/m, "$problems = @()"))],
+  ["windows.yml", "the no-editor run's problems computed and never failed on", withRun("windows", "nvim-here by name, with no editor there", judgeLine(/Get-NoEditorProblem/, () => null, { next: true }))],
+  ["windows.yml", "the PATH after the install judged and its answer ignored", withRun("windows", "The package, with no editor at its path, warns", judgeLine(/Get-PathChangeProblem/, () => null, { next: true }))],
+  ["windows.yml", "the PATH after the uninstall judged into Out-Null", withRun("windows", "The package uninstalled again, off the machine's PATH", judgeLine(/Get-PathChangeProblem/, (line) => `${line.replace(/^(\s*)\$problems = /, "$1")} | Out-Null`))],
+  ["windows.yml", "the :cq run's problems written, not thrown", withRun("windows", "nvim-here by name, with Neovim quitting at once", judgeLine(/-ExitCode 1\b/, () => "if ($problems.Count -ne 0) { Write-Warning ($problems -join ' ') }", { next: true }))],
+  ["windows.yml", "the :cq run not judged", withRun("windows", "nvim-here by name, with Neovim quitting at once", (run) => judgeLine(/-ExitCode 1\b/, () => null)(judgeLine(/-ExitCode 1\b/, () => null, { next: true })(run)))],
+  ["windows.yml", "a judge that is not there", withRun("windows", "The package uninstalled, off the machine's PATH", (run) => run.replace("Get-PathChangeProblem", "Get-PathChangesProblem"))],
+  ["windows.yml", "the judge of Git's tools on the PATH, its status ignored", withRun(...RUN_TESTS, judgeLine(/judge\.ps1/, (line) => line.replace(/\s*\|\|\s*exit \/b 1\s*$/, "")))],
+  ["windows.yml", "run-tests.cmd without the judge of Git's tools", withRun(...RUN_TESTS, judgeLine(/judge\.ps1/, () => null))],
   ["windows.yml", "README.md's Scoop lines whose status nobody reads", withRun("windows", "nvim-here with Scoop, from README.md's lines", (run) => run.replace(/^(\s*Invoke-ReadmeLines .*)$/m, "$1\nWrite-Output installed"))],
   ["windows.yml", "winget validate left out", dropStep("windows", "winget validate, on the release's manifests")],
-  ["windows.yml", "the user's PATH not checked after the zip's way back", withRun("windows", "nvim-here from the zip taken away, README.md's block", (run) => run.replace(/^\s*Assert-UserPathChange.*$/m, ""))],
+  ["windows.yml", "the user's PATH not judged after the zip's way back", withRun("windows", "nvim-here from the zip taken away, README.md's block", judgeLine(/Get-UserPathChangeProblem/, () => null))],
+  ["windows.yml", "the user's PATH after Scoop's install judged and its answer ignored", withRun("windows", "nvim-here with Scoop, from README.md's lines", judgeLine(/Get-UserPathChangeProblem/, () => null, { next: true }))],
   ["windows.yml", "nvim-here by name from the zip left out", dropStep("windows", "nvim-here by name, from the zip, with no editor there")],
   ["windows.yml", "a misspelt input of checkout v5", (w) => { checkoutOf(w, "windows").with["persist-credential"] = false; }],
   ["ci.yml", "debian:13 left out", (w) => { jobOf(w, "linux-next"); delete w.jobs["linux-next"]; }],
@@ -186,6 +221,10 @@ const PLANTED = [
   ["release.yml", "a secret written into a script", withRun(...RELEASE, (run) => `echo "\${{ secrets.NVIM_HERE_SIGN_KEY }}" >key.pem\n${run}`)],
   ["release.yml", "every secret handed to the Windows workflow", (w) => { jobOf(w, "windows").secrets = "inherit"; }],
   ["release.yml", "the assets as downloaded not checked", dropStep("publish", "The release's files and their SHA256SUMS, as downloaded")],
+  ["release.yml", "the publish job without the id-token the attestation needs", publishPermissions((p) => { delete p["id-token"]; })],
+  ["release.yml", "the publish job unable to store the attestation", publishPermissions((p) => { p.attestations = "read"; })],
+  ["release.yml", "the publish job unable to create the release", publishPermissions((p) => { p.contents = "read"; })],
+  ["release.yml", "the publish job may write what nothing of it writes", publishPermissions((p) => { p.packages = "write"; })],
   ["release.yml", "the assets from a glob, not from SHA256SUMS", withRun("publish", "The GitHub release", (run) => run.replace(/\$\(scripts\/release-assets [^)]*\)/, "$(ls dist/*.zip dist/SHA256SUMS)"))],
 ];
 // The copies are written back as YAML; written back unchanged, each must

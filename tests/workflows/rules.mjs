@@ -164,6 +164,60 @@ export function workflowFindings(workflow) {
   return findings;
 }
 
+// The Windows job's judges (the Get-...Problem functions of
+// .github/windows/*.ps1) return what is wrong and throw nothing; a step
+// that names one must fail on its answer. In PowerShell, the answer kept
+// and thrown on the next line:
+//
+//   $problems = @(Get-...Problem ...)
+//   if ($problems.Count -ne 0) { throw ($problems -join [Environment]::NewLine) }
+//
+// in cmd, which goes on after a failed command, through judge.ps1 (which
+// ends 1 on a problem) with the step ended there:
+//
+//   pwsh -NoProfile -NonInteractive -File .github/windows/judge.ps1 Get-...Problem || exit /b 1
+//
+// JUDGES lists the judges there are; a name that is none of them is a
+// finding too.
+const JUDGE = /\bGet-\w+Problem\b/gi;
+const JUDGE_RUNNER = /\bjudge\.ps1\b/i;
+export function judgeFindings(workflow, judges) {
+  const findings = [];
+  const known = new Set(judges.map((name) => name.toLowerCase()));
+  for (const run of runSteps(workflow)) {
+    const shellName = String(run.shell).trim();
+    const lines = logicalLines(run.step.run);
+    lines.forEach((line, i) => {
+      if (/^\s*(#|rem\b|::)/i.test(line)) return;
+      const named = [...line.matchAll(JUDGE)].map((match) => match[0]);
+      if (named.length === 0 && !JUDGE_RUNNER.test(line)) return;
+      for (const name of named) {
+        if (!known.has(name.toLowerCase())) findings.push(`${run.where}: ${name} is no judge of .github/windows`);
+      }
+      let fails = false;
+      if (/^(pwsh|powershell)$/.test(shellName)) {
+        const kept = /^\s*\$(\w+)\s*=\s*@\(\s*Get-\w+Problem\b.*\)\s*$/i.exec(line);
+        const next = lines.slice(i + 1).find((after) => after.trim() !== "" && !/^\s*#/.test(after)) ?? "";
+        const thrown = kept && new RegExp(`^\\s*if\\s*\\(\\s*\\$${kept[1]}\\.Count\\s+-(ne|gt)\\s+0\\s*\\)\\s*\\{\\s*throw\\b.*\\}\\s*$`, "i");
+        fails = named.length === 1 && !JUDGE_RUNNER.test(line) && Boolean(thrown?.test(next));
+      } else if (shellName === "cmd") {
+        fails =
+          named.length === 1 &&
+          /^\s*(pwsh|powershell)(\.exe)?(\s+-\w+)*\s+-File\s+\.github[\\/]windows[\\/]judge\.ps1\s+Get-\w+Problem\s*\|\|\s*exit\s+(\/b\s+)?1\s*$/i.test(line);
+      }
+      if (!fails) {
+        findings.push(
+          `${run.where}: "${line.trim()}" names a judge, and the step does not fail on its answer ` +
+            (shellName === "cmd"
+              ? "(in cmd: pwsh -File .github/windows/judge.ps1 NAME || exit /b 1)"
+              : "(keep it, $problems = @(NAME ...), and on the next line: if ($problems.Count -ne 0) { throw ... })"),
+        );
+      }
+    });
+  }
+  return findings;
+}
+
 // The jobs each workflow must keep: a step removed or moved would otherwise
 // take its tests away without a trace. A need names a command that some
 // step of a matching job runs, and where it says so the variables that step
@@ -184,17 +238,23 @@ export const REQUIRED = {
     { what: `README.md's install line for Neovim from elsewhere on ${os}`, runsOn: os, command: /Select-ReadmeCommand\b.*\binstall\s+nvim-here\s*\)?\s*$[\s\S]*Invoke-ReadmeCommand/m },
     { what: `README.md's install line with Chocolatey's Neovim on ${os}`, runsOn: os, command: /Select-ReadmeCommand\b.*\binstall\s+'neovim nvim-here'[\s\S]*Invoke-ReadmeCommand/ },
     { what: `README.md's uninstall line on ${os}`, runsOn: os, command: /Select-ReadmeCommand\b.*\buninstall\s+nvim-here\b[\s\S]*Invoke-ReadmeCommand/ },
-    { what: `the PATH checked after each install and uninstall on ${os}`, runsOn: os, each: /\bInvoke-ReadmeCommand\s+\$/, command: /\bInvoke-ReadmeCommand\s+\$[\s\S]*\bAssert-PathChange\b/ },
-    { what: `the no-editor run's status and first line on ${os}`, runsOn: os, command: /Get-NoEditorProblem\b/ },
+    { what: `the PATH judged after each install and uninstall on ${os}`, runsOn: os, each: /\bInvoke-ReadmeCommand\s+\$/, command: /\bInvoke-ReadmeCommand\s+\$[\s\S]*\bGet-PathChangeProblem\s+\(Read-SavedPathEntry\)\s+\(Get-PathState\)/ },
+    { what: `the install's warning of a missing editor judged on ${os}`, runsOn: os, command: /Get-EditorWarningProblem\b.*-Wanted\s+\$true/ },
+    { what: `the install with the editor there judged for no warning on ${os}`, runsOn: os, command: /Get-EditorWarningProblem\b.*-Wanted\s+\$false/ },
+    { what: `what a new shell finds by name judged on ${os}`, runsOn: os, command: /Get-CommandLookupProblem\b/ },
+    { what: `the package's no-editor run's status and first line on ${os}`, runsOn: os, command: /"\$Bin\\nvim-here\.exe"[\s\S]*Get-NoEditorProblem\b/ },
+    { what: `the run with Neovim's :qa judged (exit code 0) on ${os}`, runsOn: os, command: /Get-EditorExitProblem\s+-ExitCode\s+0\b/ },
+    { what: `the run with Neovim's :cq judged (exit code 1) on ${os}`, runsOn: os, command: /Get-EditorExitProblem\s+-ExitCode\s+1\b/ },
+    { what: `run-tests.cmd after the judge of Git's tools on the PATH on ${os}`, runsOn: os, command: /judge\.ps1\s+Get-GitToolsProblem\b[\s\S]*run-tests\.cmd/ },
     { what: `nvim-here started by name on ${os}`, runsOn: os, command: LAUNCHER_BY_NAME },
     { what: `winget validate on the release's manifests on ${os}`, runsOn: os, command: /^\s*winget\s+validate\s+--manifest\s/m },
     { what: `README.md's Scoop install lines on ${os}`, runsOn: os, command: /Select-ReadmeBlock\b[^\n]*'scoop install'[\s\S]*\bInvoke-ReadmeLines\s+\$lines\b/ },
     { what: `README.md's Scoop uninstall line on ${os}`, runsOn: os, command: /'\^scoop uninstall '[^\n]*\)\s*$[\s\S]*\bInvoke-ReadmeLines\b/m },
     { what: `README.md's zip block on ${os}`, runsOn: os, command: /Select-ReadmeBlock\b[^\n]*'add-to-path\.cmd'[\s\S]*\bInvoke-ReadmeLines\b/ },
     { what: `README.md's zip block for the way back on ${os}`, runsOn: os, command: /Invoke-ReadmeLines\s+@\(Select-ReadmeBlock\b[^\n]*'remove-from-path\.cmd'/ },
-    { what: `the user's PATH checked after each of README.md's Scoop and zip blocks on ${os}`, runsOn: os, each: /\bInvoke-ReadmeLines\b/, command: /\bInvoke-ReadmeLines\b[\s\S]*\bAssert-UserPathChange\b/ },
-    { what: `nvim-here by name from Scoop's folder on ${os}`, runsOn: os, command: /Get-ByNameProblem\s+\$env:NVIM_HERE_SCOOP_FOLDER\b/ },
-    { what: `nvim-here by name from the zip's folder on ${os}`, runsOn: os, command: /Get-ByNameProblem\s+\$env:NVIM_HERE_ZIP_FOLDER\b/ },
+    { what: `the user's PATH judged after each of README.md's Scoop and zip blocks on ${os}`, runsOn: os, each: /\bInvoke-ReadmeLines\b/, command: /\bInvoke-ReadmeLines\b[\s\S]*\bGet-UserPathChangeProblem\s+\(Read-SavedPathEntry\)\s+\(Get-PathState\)/ },
+    { what: `nvim-here by name from Scoop's folder judged on ${os}`, runsOn: os, command: /Invoke-LauncherByName\b[\s\S]*Get-CommandLookupProblem\s+\$run\.Found\s+"\$env:NVIM_HERE_SCOOP_FOLDER\\nvim-here\.exe"[\s\S]*Get-NoEditorProblem\s+\$run\./ },
+    { what: `nvim-here by name from the zip's folder judged on ${os}`, runsOn: os, command: /Invoke-LauncherByName\b[\s\S]*Get-CommandLookupProblem\s+\$run\.Found\s+"\$env:NVIM_HERE_ZIP_FOLDER\\nvim-here\.exe"[\s\S]*Get-NoEditorProblem\s+\$run\./ },
   ]),
   "release.yml": [
     { what: "scripts/test in debian:12 as for a release, varying all the reproducibility check varies", container: "debian:12", command: SCRIPTS_TEST, env: { NVIM_HERE_RELEASE_CUT: "1", NVIM_HERE_REPRO_REQUIRE_ALL: "1" } },
