@@ -43,3 +43,17 @@ Describe 'run.ps1' {
     $exitStatus | Should -Be $Status
   }
 }
+
+Describe 'run.ps1, where PowerShell loads none of its own modules by itself' {
+  It 'stops before Pester and names where PowerShell looked' {
+    # Module autoloading switched off stands in for a PowerShell that cannot
+    # find its own modules' folders.
+    $command = "`$PSModuleAutoLoadingPreference = 'None'; & '$Runner' -PesterModule '$PesterModule'"
+    $output = @(& $PowerShell @PowerShellArguments -NoLogo -NoProfile -NonInteractive -Command $command 2>&1)
+    $exitStatus = $LASTEXITCODE
+    $text = ($output | ForEach-Object { "$_" }) -join "`n"
+    $text | Should -Match 'does not load its own modules: Add-Member'
+    $text | Should -Match ([regex]::Escape("module path: $env:PSModulePath"))
+    $exitStatus | Should -Not -Be 0
+  }
+}

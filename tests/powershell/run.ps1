@@ -14,6 +14,15 @@ param([string] $PesterModule)
 
 $ErrorActionPreference = 'Stop'
 
+# Pester and the tests call PowerShell's own modules' commands, which
+# PowerShell loads by itself from the folders of its module path. Where it
+# cannot, every test would fail on a command it does not know: this says so
+# once, with where it looked (by throw: Write-Error is such a command).
+if (-not (Get-Command -Name Add-Member -ErrorAction SilentlyContinue)) {
+  throw ("PowerShell does not load its own modules: Add-Member " +
+    "(Microsoft.PowerShell.Utility's) is unknown. PSHOME: $PSHOME; module path: $env:PSModulePath")
+}
+
 if ($PesterModule) {
   Import-Module -Name $PesterModule -Force
 } else {
