@@ -19,11 +19,29 @@ rem otherwise: a skipped pass is named in the summary but fails nothing,
 rem because the console cases skip for a good reason where this script runs
 rem without a console (a service, a job step with no console of its own).
 rem
-rem Plain "if" and "goto" throughout, no parenthesised blocks: cmd expands
-rem the variables in a block once, before any of it runs.
-setlocal
-cd /d "%~dp0"
-set here=%~dp0
+rem It may lie in any folder, one whose path holds spaces, "&", "^", "!",
+rem "'", "(", ")" or a percent sign, and be started from there or by its
+rem full path from anywhere. So a path is only ever used in quotes, where
+rem "&", "^", "(" and ")" are letters like any other; delayed expansion is
+rem off, whatever the console's default, so that "!" is one too; and a path
+rem is never passed through "call", which would expand it once more. Plain
+rem "if" and "goto" throughout, no parenthesised blocks: cmd expands the
+rem variables in a block once, before any of it runs.
+setlocal EnableExtensions DisableDelayedExpansion
+rem This script's folder, which holds its programs and gets results\. Wine's
+rem cmd expands the value of a batch parameter's path once more, which takes
+rem a percent sign out of it or a variable's name for its value, naming
+rem another folder or none; where that is so, the folder's short name (which
+rem holds no percent sign) stands in, and the script says so, so that a
+rem fault of its own that this would hide still shows. The caller's own
+rem folder is given back at the end, with the rest of setlocal's.
+set "here=%~dp0"
+if exist "%here%run-tests.cmd" goto :found
+set "here=%~dps0"
+if not exist "%here%run-tests.cmd" goto :lost
+echo run-tests: cmd gave its own path back changed, so it runs from its folder's short name
+:found
+cd /d "%here%"
 if not exist results mkdir results
 set passed=0
 set failed=0
@@ -80,6 +98,10 @@ echo == %name%: skipped, no case ran
 set /a skipped+=1
 set skips=%skips% %name%
 exit /b 0
+
+:lost
+echo run-tests: cannot find the folder it is in, so it runs nothing
+exit /b 1
 
 :missing
 echo == %name%: failed, %program% is not there

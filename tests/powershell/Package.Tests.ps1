@@ -2,6 +2,11 @@
 # runs them, against a PATH held in a scratch store: everywhere a hashtable
 # that stands in for the registry, and on Windows also keys of Pester's
 # TestRegistry, read and written through the scripts' own registry calls.
+# The cases on TestRegistry are tagged so, and run.ps1 wants a number of them
+# to pass wherever the suite runs on Windows. Every case also reads what the
+# scripts asked of the environment's one call: each change of a PATH
+# announced once it is written, and the variable of the announcement gone
+# again; a write the registry refuses ends the script there.
 
 BeforeDiscovery {
   $script:OnWindows = [System.Environment]::OSVersion.Platform -eq 'Win32NT'
@@ -90,7 +95,8 @@ BeforeAll {
     return $parts -join '; '
   }
 
-  # The scratch store behind the scripts' registry calls.
+  # The scratch store behind the scripts' registry calls. Returns what reads
+  # a scope's PATH there, for the announcements' record.
   function Use-HashtableStore($Store) {
     $held = @{ User = $Store.User; Machine = $Store.Machine }
     $script:Held = $held
@@ -103,6 +109,7 @@ BeforeAll {
     Mock Write-NvimHereRegistryPath {
       param([string] $Scope, [string] $Value, [string] $Kind)
       $held[$Scope] = @{ Value = $Value; Kind = $Kind } }.GetNewClosure()
+    return { param([string] $Scope) $entry = $held[$Scope]; if ($null -ne $entry) { $entry.Value } }.GetNewClosure()
   }
   function Read-HashtableStore { return $script:Held }
 
@@ -120,6 +127,11 @@ BeforeAll {
     }
     $root = $script:RegistryRoot
     Mock Get-NvimHerePathKey { param([string] $Scope) return (Join-Path $root $Scope) }.GetNewClosure()
+    return {
+      param([string] $Scope)
+      $path = Join-Path $root $Scope
+      if (Test-Path -LiteralPath $path) { (Get-Item -LiteralPath $path).GetValue('Path', $null, 'DoNotExpandEnvironmentNames') }
+    }.GetNewClosure()
   }
   function Read-TestRegistryStore {
     $held = @{}
@@ -134,6 +146,47 @@ BeforeAll {
     return $held
   }
 
+  # What the scripts ask of the one call that sets and removes variables of
+  # a scope's environment, in order, each with the PATH that $ReadPath reads
+  # in its scope at that moment; and the variables those calls leave in each
+  # scope, which begins with none.
+  function Use-EnvironmentRecord([scriptblock] $ReadPath) {
+    $calls = New-Object System.Collections.ArrayList
+    $left = @{ User = @{}; Machine = @{} }
+    $script:EnvironmentCalls = $calls
+    $script:EnvironmentLeft = $left
+    Mock Set-NvimHereEnvironmentVariable {
+      param([string] $Name, $Value, [string] $Scope)
+      $removed = $null -eq $Value -or '' -eq $Value
+      $what = if ($removed) { "removes $Name" } else { "sets $Name" }
+      $calls.Add("${Scope}: $what, the PATH then [$(& $ReadPath $Scope)]") | Out-Null
+      if (-not $left.ContainsKey($Scope)) { $left[$Scope] = @{} }
+      if ($removed) { $left[$Scope].Remove($Name) } else { $left[$Scope][$Name] = "$Value" }
+    }.GetNewClosure()
+  }
+
+  # The record's calls, the user's first and then the machine's, each
+  # scope's in the order they came.
+  function Get-EnvironmentCalls {
+    $calls = @($script:EnvironmentCalls)
+    return @(@($calls | Where-Object { $_ -like 'User: *' }) + @($calls | Where-Object { $_ -like 'Machine: *' }) +
+      @($calls | Where-Object { $_ -notlike 'User: *' -and $_ -notlike 'Machine: *' }))
+  }
+
+  function Format-EnvironmentLeft {
+    $parts = foreach ($scope in @('User', 'Machine') + @($script:EnvironmentLeft.Keys | Where-Object { $_ -ne 'User' -and $_ -ne 'Machine' } | Sort-Object)) {
+      $variables = $script:EnvironmentLeft[$scope]
+      $names = @($variables.Keys | Sort-Object | ForEach-Object { "$_=$($variables[$_])" })
+      "${scope}: [$($names -join ', ')]"
+    }
+    return $parts -join '; '
+  }
+
+  # What the registry's provider says where it may not write, as a
+  # non-terminating error like its own, which stops only a script that
+  # stops at errors.
+  $script:Refusal = 'Requested registry access is not allowed.'
+
   # The scripts' functions, loaded here so that the mocks above have
   # something to stand in for; each script loads its own copy again.
   . (Join-Path $Source 'nvim-here-path.ps1')
@@ -146,7 +199,6 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
 
   BeforeEach {
     $script:SavedPath = $env:Path
-    Mock Send-NvimHereEnvironmentChange { }
   }
 
   AfterEach {
@@ -154,7 +206,7 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
     Remove-Item Env:\NVIM_HERE_TEST_ROOT -ErrorAction SilentlyContinue
   }
 
-  It '<Action> as <Who>: <Name>' -ForEach @(
+  It '<Action> as <Who>: <Name>' -Tag @(if ($Registry) { 'TestRegistry' }) -ForEach @(
     # The install: the user's PATH for a user.
     @{ Name = 'an empty PATH gets the folder'; Action = 'install'; Who = 'a user'
       Before = @{ User = @{ Value = '' } }; After = @{ User = @{ Value = '{bin}' } } }
@@ -216,6 +268,20 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
       Before = @{ User = @{ Value = '{bin}' }; Machine = @{ Value = 'C:\Windows;{BIN}\' } }
       After = @{ User = @{ Value = '' }; Machine = @{ Value = 'C:\Windows;{BIN}\' } }
       Warning = "stays on the machine's PATH: only an administrator can take it off" }
+    # A write the registry refuses, Refused naming its scope: the script
+    # stops with the registry's error, and what it did not write it does not
+    # announce.
+    @{ Name = "the machine's PATH refused, as it is to a user who is not an administrator"
+      Action = 'install'; Who = 'an administrator'; Refused = 'Machine'
+      Before = @{ Machine = @{ Value = 'C:\Windows'; Kind = 'ExpandString' } } }
+    @{ Name = "the user's PATH refused"; Action = 'install'; Who = 'a user'; Refused = 'User'
+      Before = @{ User = @{ Value = 'C:\a'; Kind = 'String' } } }
+    @{ Name = "the user's PATH refused"; Action = 'uninstall'; Who = 'a user'; Refused = 'User'
+      Before = @{ User = @{ Value = 'C:\a;{bin}' } } }
+    @{ Name = "the machine's PATH refused after the user's was done"; Action = 'uninstall'; Who = 'an administrator'
+      Refused = 'Machine'
+      Before = @{ User = @{ Value = '{bin};C:\a' }; Machine = @{ Value = 'C:\Windows;{bin}'; Kind = 'ExpandString' } }
+      After = @{ User = @{ Value = 'C:\a' } } }
   ) {
     if ($Registry -and -not $OnWindows) {
       Set-ItResult -Skipped -Because 'TestRegistry needs the Windows registry'
@@ -228,7 +294,11 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
     $given = @{ User = @{ Value = 'C:\Users\u\bin' }; Machine = @{ Value = 'C:\Windows\system32' } }
     foreach ($scope in $Before.Keys) { $given[$scope] = $Before[$scope] }
     $wanted = @{ User = $given.User; Machine = $given.Machine }
-    foreach ($scope in $After.Keys) { $wanted[$scope] = $After[$scope] }
+    # The keys that some cases leave out are read from the case itself: as
+    # variables, the names would be looked up in the callers' scopes too.
+    $refused = $_.Refused
+    $warned = $_.Warning
+    if ($_.After) { foreach ($scope in $_.After.Keys) { $wanted[$scope] = $_.After[$scope] } }
     $start = Expand-CaseStore $given $bin
     $expected = Expand-CaseStore $wanted $bin
     foreach ($scope in 'User', 'Machine') {
@@ -238,26 +308,58 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
       }
       if ($null -ne $expected[$scope] -and $null -eq $expected[$scope].Value) { $expected[$scope].Kind = $null }
     }
-    if ($Registry) { Use-TestRegistryStore $start } else { Use-HashtableStore $start }
+    $readPath = if ($Registry) { Use-TestRegistryStore $start } else { Use-HashtableStore $start }
+    Use-EnvironmentRecord $readPath
+    if ($refused) {
+      # Not a closure: Pester calls a parameter filter where the mocked
+      # command was called, and finds $refused up the callers' scopes.
+      Mock Write-NvimHereRegistryPath { Write-Error -Message $Refusal -Category PermissionDenied } -ParameterFilter {
+        $Scope -eq $refused
+      }
+    }
     $isAdministrator = $Who -eq 'an administrator'
     Mock Test-NvimHereAdministrator { return $isAdministrator }.GetNewClosure()
 
     $warnings = @()
-    switch ($Action) {
-      'install' { $warnings += Invoke-PackageScript $tools 'chocolateyInstall.ps1' }
-      'install twice' {
-        $warnings += Invoke-PackageScript $tools 'chocolateyInstall.ps1'
-        $warnings += Invoke-PackageScript $tools 'chocolateyInstall.ps1'
+    $thrown = $null
+    try {
+      switch ($Action) {
+        'install' { $warnings += Invoke-PackageScript $tools 'chocolateyInstall.ps1' }
+        'install twice' {
+          $warnings += Invoke-PackageScript $tools 'chocolateyInstall.ps1'
+          $warnings += Invoke-PackageScript $tools 'chocolateyInstall.ps1'
+        }
+        'uninstall' { $warnings += Invoke-PackageScript $tools 'chocolateyUninstall.ps1' }
       }
-      'uninstall' { $warnings += Invoke-PackageScript $tools 'chocolateyUninstall.ps1' }
+    } catch {
+      $thrown = $_
     }
 
+    if ($refused) {
+      "$thrown" | Should -BeLike "*$Refusal*" -Because "the script is to stop with the registry's error where the $refused PATH's write is refused"
+    } else {
+      $thrown | Should -BeNullOrEmpty -Because 'nothing was refused'
+    }
     $held = if ($Registry) { Read-TestRegistryStore } else { Read-HashtableStore }
     Format-Store $held | Should -BeExactly (Format-Store $expected)
-    if ($Warning) {
+
+    # Each PATH that changed is announced once it holds its new value, by
+    # setting the announcement's variable and removing it; nothing else is
+    # asked of the environment, and nothing stays in it.
+    $announced = foreach ($scope in 'User', 'Machine') {
+      if ((Format-Store @{ $scope = $expected[$scope] }) -ne (Format-Store @{ $scope = $start[$scope] })) {
+        "${scope}: sets $NvimHereAnnouncementVariable, the PATH then [$($expected[$scope].Value)]"
+        "${scope}: removes $NvimHereAnnouncementVariable, the PATH then [$($expected[$scope].Value)]"
+      }
+    }
+    Format-EnvironmentLeft | Should -BeExactly 'User: []; Machine: []' -Because (
+      "the announcement's variable is not to stay in the user's or the machine's environment")
+    (Get-EnvironmentCalls) -join "`n" | Should -BeExactly (@($announced) -join "`n") -Because (
+      'a PATH is announced once it holds what was written, and only then (the calls asked of the environment)')
+    if ($warned) {
       $warnings.Count | Should -Be 1
       $warnings[0] | Should -BeLike "$bin stays on the machine's PATH*"
-      $warnings[0] | Should -BeLike "*$Warning*"
+      $warnings[0] | Should -BeLike "*$warned*"
     } else {
       $warnings | Should -BeNullOrEmpty
     }
@@ -267,6 +369,8 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
       # The install's own shell, and the programs Chocolatey starts after
       # it, find the launcher at once.
       ($env:Path -split ';') | Should -Contain $bin
+    } else {
+      $env:Path | Should -BeExactly $SavedPath
     }
   }
 }
@@ -274,9 +378,9 @@ Describe 'The package on <StoreName>' -ForEach $Stores {
 Describe "The install's word on the editor" {
   BeforeEach {
     $script:SavedPath = $env:Path
-    Mock Send-NvimHereEnvironmentChange { }
     Mock Test-NvimHereAdministrator { return $false }
-    Use-HashtableStore @{ User = @{ Value = 'C:\a'; Kind = 'ExpandString' }; Machine = @{ Value = 'C:\Windows'; Kind = 'ExpandString' } }
+    Use-EnvironmentRecord (Use-HashtableStore @{
+        User = @{ Value = 'C:\a'; Kind = 'ExpandString' }; Machine = @{ Value = 'C:\Windows'; Kind = 'ExpandString' } })
   }
 
   AfterEach {

@@ -3,6 +3,7 @@
 # a PATH held in a scratch store: everywhere a hashtable that stands in for
 # the registry, and on Windows also keys of Pester's TestRegistry, read and
 # written through the package's own registry calls, which the script uses.
+# The cases on TestRegistry are tagged so, for run.ps1 to count them.
 
 BeforeDiscovery {
   $script:Stores = @(
@@ -109,7 +110,7 @@ Describe 'The zip put on the PATH and taken off, on <StoreName>' -ForEach $Store
   # {dir} stands for the zip's folder. A User of $null is a missing
   # Environment key; a Value of $null, a missing PATH value. The machine's
   # PATH, C:\Windows, must never change.
-  It '<Action>: <Name>' -ForEach @(
+  It '<Action>: <Name>' -Tag @(if ($Registry) { 'TestRegistry' }) -ForEach @(
     @{ Name = "the folder at the end of the user's PATH"; Action = 'Add'; Launcher = 'file'
       Before = @{ Value = 'C:\a'; Kind = 'String' }; After = @{ Value = 'C:\a;{dir}'; Kind = 'String' }
       Output = 'is on your PATH' }

@@ -1,28 +1,32 @@
 # The project's PowerShell read by PowerShell's own parser:
 #
-#   check-syntax.ps1 [TOOLS_DIR EDITOR_PATH]...
-#       every PowerShell file git knows of in the tree, and the package's
-#       scripts as configured in each TOOLS_DIR, whose install script must
-#       hold EDITOR_PATH as the string it looks for the editor at;
+#   check-syntax.ps1 [-Root TREE] TOOLS_DIR EDITOR_PATH [TOOLS_DIR EDITOR_PATH]...
+#       every PowerShell file git knows of in the tree (TREE, by default the
+#       one this script is in), and the package's scripts as configured in
+#       each TOOLS_DIR, whose install script must hold EDITOR_PATH as the
+#       string it looks for the editor at; among the configurations, one
+#       must have an editor path with an apostrophe in it, which the install
+#       script's quoting has to double, and one a path without;
 #   check-syntax.ps1 -Pieces DIR
 #       the pieces of PowerShell in DIR that pieces.json lists, each
 #       { file, line, where, windowsPowerShell }: a piece cut out of another
 #       file, where its first line is the line given.
 #
-# Whatever Windows PowerShell 5.1 runs (the package's scripts, the Windows
-# jobs' scripts, this folder's, the `shell: powershell` steps and the
-# blocks the README gives a reader to paste) must also hold nothing that
-# only PowerShell 7 knows, and be ASCII or start with UTF-8's mark. The
-# package's scripts ship with CRLF line ends.
+# Every file, and whatever else Windows PowerShell 5.1 runs (the
+# `shell: powershell` steps and the blocks the README gives a reader to
+# paste), must also hold nothing that only PowerShell 7 knows, and be ASCII
+# or start with UTF-8's mark: the package's scripts, the Windows jobs' and
+# the suite's all run there. The package's scripts ship with CRLF line ends.
 [CmdletBinding(PositionalBinding = $false)]
 param(
   [string] $Pieces,
+  [string] $Root,
   [Parameter(Position = 0, ValueFromRemainingArguments = $true)] [string[]] $Packages = @()
 )
 
 $ErrorActionPreference = 'Stop'
 Import-Module (Join-Path $PSScriptRoot 'PowerShellSyntax.psm1') -Force
-$root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
+$root = if ($Root) { $Root } else { Split-Path -Parent (Split-Path -Parent $PSScriptRoot) }
 
 $script:problems = @()
 $script:checked = 0
@@ -63,17 +67,23 @@ if ($Pieces) {
     Test-Script $piece.where $text ([bool] $piece.windowsPowerShell) ([int] $piece.line) | Out-Null
   }
 } else {
-  if ($Packages.Count % 2 -ne 0) {
-    Write-Error 'usage: check-syntax.ps1 [TOOLS_DIR EDITOR_PATH]... | -Pieces DIR'
+  if ($Packages.Count -eq 0 -or $Packages.Count % 2 -ne 0) {
+    Write-Error 'usage: check-syntax.ps1 [-Root TREE] TOOLS_DIR EDITOR_PATH [TOOLS_DIR EDITOR_PATH]... | -Pieces DIR'
   }
-  # What Windows PowerShell runs, as paths of the tree with / between
-  # folders.
-  $windowsPowerShellFiles = @('packaging/chocolatey/tools/*', 'packaging/zip/*', '.github/windows/*', 'tests/powershell/*')
   $tracked = @(git -C $root ls-files --cached --others --exclude-standard -- '*.ps1' '*.psm1' '*.psd1' '*.ps1.in')
   if ($LASTEXITCODE -ne 0 -or $tracked.Count -eq 0) { Write-Error "git finds no PowerShell files in $root" }
   foreach ($file in $tracked) {
-    $byWindowsPowerShell = @($windowsPowerShellFiles | Where-Object { $file -like $_ }).Count -gt 0
-    Test-ScriptFile (Join-Path $root $file) $file $byWindowsPowerShell | Out-Null
+    Test-ScriptFile (Join-Path $root $file) $file $true | Out-Null
+  }
+
+  # The install script gives the editor's path in single quotes, so an
+  # apostrophe in it is the one character its configuration must escape.
+  $editors = @(for ($i = 1; $i -lt $Packages.Count; $i += 2) { $Packages[$i] })
+  if (@($editors | Where-Object { $_.Contains("'") }).Count -eq 0) {
+    Add-Problem 'the configurations given' "none has an editor path with an apostrophe, so the install script's quoting of one goes unread"
+  }
+  if (@($editors | Where-Object { -not $_.Contains("'") }).Count -eq 0) {
+    Add-Problem 'the configurations given' 'none has an editor path without an apostrophe'
   }
 
   for ($i = 0; $i -lt $Packages.Count; $i += 2) {

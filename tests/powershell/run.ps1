@@ -4,7 +4,11 @@
 #
 #   N passed, N failed[, N skipped]
 #
-# It exits 0 only when every test ran and none failed.
+# It exits 0 only when every file loaded, no case failed, and at least as
+# many cases passed as minimums.psd1 beside it asks where this runs: on
+# Windows (PowerShell for Windows under Wine too) and elsewhere, in all and
+# of each tag it names. A run where no case passed fails whatever those say.
+# Each unmet rule gets a line of its own before the counts.
 #
 #   run.ps1 [-PesterModule PATH]
 #
@@ -48,6 +52,24 @@ if ($files.Count -eq 0) {
   Write-Host '0 passed, 0 failed'
   exit 1
 }
+
+# Where this runs, as minimums.psd1 names it: PowerShell for Windows, under
+# Wine as well, reports Win32NT.
+$platform = if ([Environment]::OSVersion.Platform -eq 'Win32NT') { 'Windows' } else { 'Elsewhere' }
+$minimumsFile = Join-Path $PSScriptRoot 'minimums.psd1'
+$minimums = $null
+$unreadable = $null
+try {
+  $minimums = (Import-PowerShellDataFile -LiteralPath $minimumsFile)[$platform]
+} catch {
+  $unreadable = $_.Exception.Message
+}
+if ($null -eq $minimums -or $minimums -isnot [hashtable] -or @($minimums.Values | Where-Object { $_ -isnot [int] -or $_ -lt 0 }).Count -gt 0) {
+  if ($null -eq $unreadable) { $unreadable = "it gives no counts for $platform" }
+  Write-Host "run.ps1: $minimumsFile, the cases that must pass, is not read: $unreadable"
+  Write-Host '0 passed, 0 failed'
+  exit 1
+}
 $configuration = New-PesterConfiguration
 $configuration.Run.Path = $files
 $configuration.Run.PassThru = $true
@@ -59,8 +81,32 @@ $result = Invoke-Pester -Configuration $configuration
 # leaves them passed, fails the run too.
 $failed = $result.FailedCount + $result.FailedContainersCount
 if ($failed -eq 0) { $failed = $result.FailedBlocksCount }
+
+# Files that load, and cases that are skipped, can add up to a run that
+# checked nothing, or less than it should: a case skipped everywhere, or a
+# file whose cases went, fails no case.
+$unmet = @()
+if ($result.PassedCount -eq 0) { $unmet += 'no case passed' }
+foreach ($name in @($minimums.Keys | Sort-Object)) {
+  $wanted = $minimums[$name]
+  if ($name -eq 'All') {
+    $count = $result.PassedCount
+    $what = 'cases'
+  } else {
+    # A case carries its own tags and those of the blocks around it.
+    $count = @($result.Tests | Where-Object {
+        $tags = @($_.Tag)
+        for ($block = $_.Block; $null -ne $block; $block = $block.Parent) { $tags += @($block.Tag) }
+        $_.Result -eq 'Passed' -and $tags -contains $name
+      }).Count
+    $what = "cases tagged $name"
+  }
+  if ($count -lt $wanted) { $unmet += "at least $wanted $what must pass on $platform, and $count did" }
+}
+foreach ($rule in $unmet) { Write-Host "run.ps1: $rule" }
+
 $summary = "$($result.PassedCount) passed, $failed failed"
 if ($result.SkippedCount -gt 0) { $summary += ", $($result.SkippedCount) skipped" }
 Write-Host $summary
-if ($failed -gt 0 -or $result.PassedCount -eq 0) { exit 1 }
+if ($failed -gt 0 -or $unmet.Count -gt 0) { exit 1 }
 exit 0

@@ -1,4 +1,7 @@
 # Takes nvim-here's folder off the PATH it went on.
+# The first error ends the script, and Chocolatey's run with it: a write
+# the registry refuses must not be followed by the announcement of a PATH
+# that was never written.
 $ErrorActionPreference = 'Stop'
 $tools = Split-Path -Parent $MyInvocation.MyCommand.Definition
 . (Join-Path $tools 'nvim-here-path.ps1')

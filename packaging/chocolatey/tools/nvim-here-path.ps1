@@ -9,8 +9,14 @@
 # every version.
 #
 # Only Read-NvimHereRegistryPath, Write-NvimHereRegistryPath,
-# Send-NvimHereEnvironmentChange and Test-NvimHereAdministrator touch the
-# system, so that tests can stand in for each.
+# Set-NvimHereEnvironmentVariable and Test-NvimHereAdministrator touch the
+# system, each in as few lines as it can, so that tests can stand in for each
+# and see what it was asked.
+#
+# A failed call stops the script that called it: the package's scripts set
+# $ErrorActionPreference to 'Stop', which the registry provider's errors
+# (refused access, for one) obey, so that nothing after a PATH that was not
+# written announces it.
 
 function Test-NvimHereAdministrator {
   $identity = [Security.Principal.WindowsIdentity]::GetCurrent()
@@ -57,11 +63,33 @@ function Write-NvimHereRegistryPath([string] $Scope, [string] $Value, [string] $
     Out-Null
 }
 
+# Sets a variable of the scope's environment, or removes it where $Value is
+# $null. On Windows .NET stores it in the registry and then tells every
+# top-level window that the environment changed (WM_SETTINGCHANGE), which
+# Explorer takes as a cue to read the registry's variables again.
+# PowerShell hands a .NET string parameter '' for $null, and from .NET 9 on
+# (PowerShell 7.5) '' stores an empty variable instead of removing it: only
+# [NullString]::Value reaches .NET as null.
+function Set-NvimHereEnvironmentVariable([string] $Name, $Value, [string] $Scope) {
+  if ($null -eq $Value) { $Value = [NullString]::Value }
+  [Environment]::SetEnvironmentVariable($Name, $Value, $Scope)
+}
+
+# The variable that the announcement below sets and removes again. It is
+# the package's own, so that no variable of the user's is touched.
+$NvimHereAnnouncementVariable = 'NVIM_HERE_PATH_CHANGED'
+
 # Programs started afterwards from Explorer see a change of the PATH once it
-# is announced; setting and removing a variable through .NET announces it.
+# is announced. Setting a variable through .NET announces it, without this
+# package sending a window message of its own; the variable is removed
+# again whatever the setting did, so that it never stays in the user's or
+# the machine's environment.
 function Send-NvimHereEnvironmentChange([string] $Scope) {
-  [Environment]::SetEnvironmentVariable('NVIM_HERE_PATH_CHANGED', '1', $Scope)
-  [Environment]::SetEnvironmentVariable('NVIM_HERE_PATH_CHANGED', $null, $Scope)
+  try {
+    Set-NvimHereEnvironmentVariable $NvimHereAnnouncementVariable '1' $Scope
+  } finally {
+    Set-NvimHereEnvironmentVariable $NvimHereAnnouncementVariable $null $Scope
+  }
 }
 
 # The scope's PATH as written, '' where there is none.
