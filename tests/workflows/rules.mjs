@@ -9,14 +9,17 @@ const LAUNCHER_BY_NAME = /(^\s*|[&'"{;(]\s*)nvim-here(\.exe)?(?![\w.\\/-])/m;
 
 // A step runs the tests when its script starts one of these: the whole
 // suite, one of its checks, the bundle on Windows, the PowerShell tests, the
-// package's install and uninstall (README.md's own lines among them), or
-// (in a Windows shell) the launcher itself.
+// package's install and uninstall (README.md's own lines among them), the
+// other ways' blocks of README.md, winget's validation, or (in a Windows
+// shell) the launcher itself.
 const TEST_COMMANDS = [
   /(^|[\s;&|(])(\.\/)?scripts\/(test|release|check-[\w-]+)(?![\w-])/,
   /(^|[\s;&|(])(\.\/)?\.ci\/run(?![\w-])/,
   /run-tests\.cmd/i,
   /(^|[\s;&|(])choco(\.exe)?\s+(install|uninstall)\b/i,
   /(^|[\s;&|(])Invoke-ReadmeCommand\b/i,
+  /(^|[\s;&|(])Invoke-ReadmeLines\b/i,
+  /(^|[\s;&|(])winget(\.exe)?\s+validate\b/i,
   /tests\/powershell\/run\.ps1/i,
 ];
 const windowsShell = (shell) => /^(pwsh|powershell|cmd)$/.test(shell);
@@ -239,11 +242,19 @@ export const REQUIRED = {
     { what: `the install's warning of a missing editor judged on ${os}`, runsOn: os, command: /Get-EditorWarningProblem\b.*-Wanted\s+\$true/ },
     { what: `the install with the editor there judged for no warning on ${os}`, runsOn: os, command: /Get-EditorWarningProblem\b.*-Wanted\s+\$false/ },
     { what: `what a new shell finds by name judged on ${os}`, runsOn: os, command: /Get-CommandLookupProblem\b/ },
-    { what: `the no-editor run's status and first line on ${os}`, runsOn: os, command: /Get-NoEditorProblem\b/ },
+    { what: `the package's no-editor run's status and first line on ${os}`, runsOn: os, command: /"\$Bin\\nvim-here\.exe"[\s\S]*Get-NoEditorProblem\b/ },
     { what: `the run with Neovim's :qa judged (exit code 0) on ${os}`, runsOn: os, command: /Get-EditorExitProblem\s+-ExitCode\s+0\b/ },
     { what: `the run with Neovim's :cq judged (exit code 1) on ${os}`, runsOn: os, command: /Get-EditorExitProblem\s+-ExitCode\s+1\b/ },
     { what: `run-tests.cmd after the judge of Git's tools on the PATH on ${os}`, runsOn: os, command: /judge\.ps1\s+Get-GitToolsProblem\b[\s\S]*run-tests\.cmd/ },
     { what: `nvim-here started by name on ${os}`, runsOn: os, command: LAUNCHER_BY_NAME },
+    { what: `winget validate on the release's manifests on ${os}`, runsOn: os, command: /^\s*winget\s+validate\s+--manifest\s/m },
+    { what: `README.md's Scoop install lines on ${os}`, runsOn: os, command: /Select-ReadmeBlock\b[^\n]*'scoop install'[\s\S]*\bInvoke-ReadmeLines\s+\$lines\b/ },
+    { what: `README.md's Scoop uninstall line on ${os}`, runsOn: os, command: /'\^scoop uninstall '[^\n]*\)\s*$[\s\S]*\bInvoke-ReadmeLines\b/m },
+    { what: `README.md's zip block on ${os}`, runsOn: os, command: /Select-ReadmeBlock\b[^\n]*'add-to-path\.cmd'[\s\S]*\bInvoke-ReadmeLines\b/ },
+    { what: `README.md's zip block for the way back on ${os}`, runsOn: os, command: /Invoke-ReadmeLines\s+@\(Select-ReadmeBlock\b[^\n]*'remove-from-path\.cmd'/ },
+    { what: `the user's PATH judged after each of README.md's Scoop and zip blocks on ${os}`, runsOn: os, each: /\bInvoke-ReadmeLines\b/, command: /\bInvoke-ReadmeLines\b[\s\S]*\bGet-UserPathChangeProblem\s+\(Read-SavedPathEntry\)\s+\(Get-PathState\)/ },
+    { what: `nvim-here by name from Scoop's folder judged on ${os}`, runsOn: os, command: /Invoke-LauncherByName\b[\s\S]*Get-CommandLookupProblem\s+\$run\.Found\s+"\$env:NVIM_HERE_SCOOP_FOLDER\\nvim-here\.exe"[\s\S]*Get-NoEditorProblem\s+\$run\./ },
+    { what: `nvim-here by name from the zip's folder judged on ${os}`, runsOn: os, command: /Invoke-LauncherByName\b[\s\S]*Get-CommandLookupProblem\s+\$run\.Found\s+"\$env:NVIM_HERE_ZIP_FOLDER\\nvim-here\.exe"[\s\S]*Get-NoEditorProblem\s+\$run\./ },
   ]),
   "release.yml": [
     { what: "scripts/test in debian:12 as for a release, varying all the reproducibility check varies", container: "debian:12", command: SCRIPTS_TEST, env: { NVIM_HERE_RELEASE_CUT: "1", NVIM_HERE_REPRO_REQUIRE_ALL: "1" } },

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes in DIR a release folder of small stand-in files that scripts/check-dist
 # takes for VERSION's release: the assets a release has, the zip's folder
-# with its own SHA256SUMS, one nvim-here.exe in the zip, the package and the
+# with what scripts/lib/zip-contents.txt names and its own SHA256SUMS, one
+# nvim-here.exe in the zip, the package and the
 # test bundle, a bundle whose run-tests.cmd runs a program it holds, and
 # release-notes.md, the version's CHANGELOG.md entry, as the build writes it.
 # What the release workflow's build job uploads, in small.
@@ -25,10 +26,13 @@ trap 'rm -rf "$stage"' EXIT
 printf 'MZ, standing in for nvim-here.exe\r\n' >"$stage/nvim-here.exe"
 
 top=$stage/zip/nvim-here-$version
-mkdir -p "$top"
-cp "$stage/nvim-here.exe" "$top/"
-printf 'the licence\r\n' >"$top/LICENSE"
-printf 'the README\r\n' >"$top/README.md"
+sed '/^#/d; /^$/d' "$root/scripts/lib/zip-contents.txt" | while IFS= read -r name; do
+  mkdir -p "$(dirname "$top/$name")"
+  case $name in
+    nvim-here.exe) cp "$stage/nvim-here.exe" "$top/$name" ;;
+    *) printf 'standing in for %s\r\n' "$name" >"$top/$name" ;;
+  esac
+done
 checksums "$top"
 (cd "$stage/zip" && zip -q -r -X "$dir/nvim-here-$version.zip" "nvim-here-$version")
 
@@ -45,6 +49,11 @@ cp "$stage/nvim-here.exe" "$stage/package/tools/bin/"
 (cd "$stage/package" && zip -q -r -X "$dir/nvim-here.$version.nupkg" tools)
 
 printf 'debug information\n' >"$dir/nvim-here.debug"
+# Scoop's and winget's manifests, by the names check-dist wants.
+for name in nvim-here.json nvim-here.nvim-here.yaml nvim-here.nvim-here.installer.yaml \
+  nvim-here.nvim-here.locale.en-US.yaml; do
+  printf 'standing in for %s\n' "$name" >"$dir/$name"
+done
 printf 'Debian: 12\n' >"$dir/tool-versions.txt"
 changelog_entry "$root/CHANGELOG.md" "$version" >"$dir/release-notes.md"
 if [ ! -s "$dir/release-notes.md" ]; then
