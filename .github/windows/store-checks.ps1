@@ -173,9 +173,12 @@ function Invoke-LauncherByName([string] $Work) {
 }
 
 # Scoop for the user this job runs as, by Scoop's own installer, told that
-# an administrator may run it (a runner's steps run as one).
+# an administrator may run it (a runner's steps run as one). The installer
+# is taken at one commit of its repository, so what runs here is the script
+# that was read, not whatever its short address serves on the day.
+$ScoopInstallerAddress = 'https://raw.githubusercontent.com/ScoopInstaller/Install/9fc2cdf2d8508bce903d80c2611d1420783e4a18/install.ps1'
 function Install-Scoop {
   $installer = Join-Path $env:RUNNER_TEMP 'install-scoop.ps1'
-  Invoke-RestMethod -Uri 'https://get.scoop.sh' -OutFile $installer
+  Invoke-RestMethod -Uri $ScoopInstallerAddress -OutFile $installer
   & $installer -RunAsAdmin
 }
