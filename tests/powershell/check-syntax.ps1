@@ -68,7 +68,8 @@ if ($Pieces) {
   }
   # What Windows PowerShell runs, as paths of the tree with / between
   # folders.
-  $windowsPowerShellFiles = @('packaging/chocolatey/tools/*', '.github/windows/*', 'tests/powershell/*')
+  $windowsPowerShellFiles = @('packaging/chocolatey/tools/*', 'packaging/explorer/*', '.github/windows/*',
+    'tests/powershell/*')
   $tracked = @(git -C $root ls-files --cached --others --exclude-standard -- '*.ps1' '*.psm1' '*.psd1' '*.ps1.in')
   if ($LASTEXITCODE -ne 0 -or $tracked.Count -eq 0) { Write-Error "git finds no PowerShell files in $root" }
   foreach ($file in $tracked) {
@@ -79,7 +80,8 @@ if ($Pieces) {
   for ($i = 0; $i -lt $Packages.Count; $i += 2) {
     $tools = $Packages[$i]
     $editor = $Packages[$i + 1]
-    foreach ($name in 'chocolateyInstall.ps1', 'chocolateyUninstall.ps1', 'nvim-here-path.ps1') {
+    foreach ($name in 'chocolateyInstall.ps1', 'chocolateyUninstall.ps1', 'nvim-here-path.ps1',
+        'nvim-here-verb.ps1', 'nvim-here-open.ps1') {
       $path = Join-Path $tools $name
       $where = "$path (for $editor)"
       if (-not (Test-Path -LiteralPath $path -PathType Leaf)) {
