@@ -438,12 +438,20 @@ Describe "The verb's command" {
 
 # The command as Explorer runs it: %V filled in with the folder, the line
 # given to CreateProcess as it stands, started in another folder than the
-# one it names. PowerShell 7 stands in for Windows PowerShell where none
-# runs (Wine's powershell.exe is a stub); the rest of the line is the
-# verb's own. The launcher is NVIM_HERE_VERB_LAUNCHER, whose editor is the
-# suite's stand-in, which writes what it was given to STANDIN_REPORT.
+# one it names (Start-VerbCommand, .github/windows/verb-checks.ps1, whose
+# folder names these are too). PowerShell 7 stands in for Windows
+# PowerShell where none runs (Wine's powershell.exe is a stub); the rest of
+# the line is the verb's own. The launcher is NVIM_HERE_VERB_LAUNCHER, whose
+# editor is the suite's stand-in, which writes what it was given to
+# STANDIN_REPORT.
 Describe "The verb's command, started as Explorer starts it" {
+  BeforeDiscovery {
+    . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) '.github/windows/verb-checks.ps1')
+    $script:Names = @(Get-VerbFolderName | ForEach-Object { @{ Folder = $_ } })
+  }
+
   BeforeAll {
+    . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) '.github/windows/verb-checks.ps1')
     $script:Launcher = $env:NVIM_HERE_VERB_LAUNCHER
     # Outside TestDrive, which Pester clears with Remove-Item, which would
     # read the [ and ] of a folder's name as wildcards.
@@ -451,45 +459,16 @@ Describe "The verb's command, started as Explorer starts it" {
     if ($OnWindows -and $Launcher) {
       $script:Folders = [System.IO.Directory]::CreateDirectory($Folders).FullName
       $tools = New-Layout 'package' 'C:\nvim.exe'
-      $powerShell = (Get-Process -Id $PID).Path
-      $script:Command = Get-NvimHereVerbCommand $powerShell (Join-Path $tools 'nvim-here-open.ps1') $Launcher
-      # What the install writes but for the PowerShell it names.
-      $written = Get-ExpectedCommand 'package' $tools
-      $written = $written.Replace($WindowsPowerShell, $powerShell).Replace((Join-Path $tools 'bin\nvim-here.exe'), $Launcher)
-      if ($Command -cne $written) { throw "the command run here is not the one written: $Command" }
+      $script:PowerShell = (Get-Process -Id $PID).Path
+      # What the install writes, but for the launcher.
+      $script:Command = (Get-ExpectedCommand 'package' $tools).Replace((Join-Path $tools 'bin\nvim-here.exe'), $Launcher)
+      $made = Get-NvimHereVerbCommand $WindowsPowerShell (Join-Path $tools 'nvim-here-open.ps1') $Launcher
+      if ($Command -cne $made) { throw "the command tried here is not the one written: $made" }
     }
 
-    # The stand-in's record, its keys' values unescaped, each key's in order.
-    function Read-Record([string] $Path) {
-      $record = @{}
-      foreach ($line in [System.IO.File]::ReadAllLines($Path)) {
-        $key, $value = $line -split '=', 2
-        $text = [regex]::Replace($value, '\\u([0-9a-f]{4})|\\\\', {
-            param($match)
-            if ($match.Value -eq '\\') { return '\' }
-            return [string] [char] [Convert]::ToInt32($match.Groups[1].Value, 16)
-          })
-        if (-not $record.ContainsKey($key)) { $record[$key] = @() }
-        $record[$key] += $text
-      }
-      return $record
-    }
-
-    # Starts the verb's command for Folder (%V) with the stand-in's
-    # variables given; standard input and output are pipes of this test's.
+    # Starts the verb's command on Folder with the stand-in's variables.
     function Start-Verb([string] $Folder, [hashtable] $Variables) {
-      $line = $Command.Replace('%V', $Folder)
-      if ($line -notmatch '^"([^"]+)" (.*)$') { throw "the command does not start with a program in quotes: $line" }
-      $start = New-Object System.Diagnostics.ProcessStartInfo $Matches[1], $Matches[2]
-      $start.UseShellExecute = $false
-      # Not the folder: the verb must not need Explorer to start it there.
-      $start.WorkingDirectory = [Environment]::SystemDirectory
-      $start.RedirectStandardInput = $true
-      $start.RedirectStandardOutput = $true
-      $start.RedirectStandardError = $true
-      foreach ($name in $Variables.Keys) { $start.EnvironmentVariables[$name] = $Variables[$name] }
-      $process = [System.Diagnostics.Process]::Start($start)
-      return @{ Process = $process; Errors = $process.StandardError.ReadToEndAsync() }
+      return Start-VerbCommand $Command $Folder $Variables $PowerShell
     }
 
     # Waits for the verb's script to ask for Enter, and says whether it did
@@ -506,6 +485,12 @@ Describe "The verb's command, started as Explorer starts it" {
       }
       return $false
     }
+
+    # Where the stand-in says it started, and with what.
+    function Read-Record([string] $Path) {
+      if (-not (Test-Path -LiteralPath $Path)) { return $null }
+      return ConvertFrom-StandInRecord ([System.IO.File]::ReadAllLines($Path))
+    }
   }
 
   AfterAll {
@@ -518,24 +503,13 @@ Describe "The verb's command, started as Explorer starts it" {
     }
   }
 
-  It 'opens <Name>' -ForEach @(
-    @{ Name = 'a folder with spaces'; Folder = 'with spaces' }
-    @{ Name = 'a folder with &'; Folder = 'R&D' }
-    @{ Name = 'a folder with %'; Folder = '100%' }
-    @{ Name = 'a folder named %PATH%, which cmd would expand'; Folder = '%PATH%' }
-    @{ Name = 'a folder with ^'; Folder = 'a^b' }
-    @{ Name = "a folder with '"; Folder = "O'Neil" }
-    @{ Name = 'a folder with !, which cmd takes with delayed expansion'; Folder = 'Hey!' }
-    @{ Name = 'a folder with [ and ], which PowerShell reads as wildcards'; Folder = '[x]' }
-    @{ Name = 'a folder with letters beyond ASCII'
-      Folder = "$([char]0xDC)n$([char]0xEF)c$([char]0xF6)d$([char]0xE9) $([char]0x436)$([char]0x443)$([char]0x43A)" }
-    @{ Name = 'a folder with all of them'; Folder = "R&D 100% ^'! [x] %PATH%" }
-    @{ Name = "a drive's root, which %V gives as C:\"; Folder = '' }
-    @{ Name = 'a UNC folder'; Folder = 'unc' }
-  ) {
-    if ($Folder -eq '') {
+  It 'opens <Folder>' -ForEach ($Names + @(
+      @{ Folder = "a drive's root, which %V gives as C:\"; Root = $true }
+      @{ Folder = 'a UNC folder'; Unc = $true }
+    )) {
+    if ($Root) {
       $path = [System.IO.Path]::GetPathRoot($Folders)
-    } elseif ($Folder -eq 'unc') {
+    } elseif ($Unc) {
       $share = '\\localhost\' + $Folders.Substring(0, 1) + '$'
       if (-not (Test-Path -LiteralPath "$share\")) {
         Set-ItResult -Skipped -Because "$share is not there to reach (Wine has no shares)"
@@ -553,8 +527,8 @@ Describe "The verb's command, started as Explorer starts it" {
     $started.Process.WaitForExit(120000) | Should -BeTrue -Because 'the verb ends with the editor'
     $errors = $started.Errors.Result
     $started.Process.ExitCode | Should -Be 0 -Because "it wrote: $errors"
-    Test-Path -LiteralPath $report | Should -BeTrue -Because "the editor was started; the verb wrote: $errors"
     $record = Read-Record $report
+    $record | Should -Not -BeNullOrEmpty -Because "the editor is started; the verb wrote: $errors"
     $record.cwd | Should -BeExactly @($path)
     $record.arg.Count | Should -Be 2
     $record.arg[1] | Should -BeExactly '.'
@@ -567,11 +541,10 @@ Describe "The verb's command, started as Explorer starts it" {
     @{ Name = 'a folder that is not there'; Folder = 'missing'; Said = 'could not be started in'; Status = 2 }
   ) {
     $path = switch ($Folder) {
-      'there' { Join-Path $Folders 'ends with 1' }
+      'there' { [System.IO.Directory]::CreateDirectory((Join-Path $Folders 'ends with 1')).FullName }
       'missing' { Join-Path $Folders 'not there' }
       default { '' }
     }
-    if ($Folder -eq 'there') { [System.IO.Directory]::CreateDirectory($path) | Out-Null }
     $report = Join-Path $TestDrive "$([guid]::NewGuid().ToString('N')).txt"
     $started = Start-Verb $path @{ STANDIN_REPORT = $report; STANDIN_EXIT_CODE = '1' }
     Wait-Prompt $started 180 | Should -BeTrue -Because 'the verb asks for Enter after a failure'
@@ -580,8 +553,7 @@ Describe "The verb's command, started as Explorer starts it" {
     $started.Process.StandardInput.Close()
     $started.Process.WaitForExit(60000) | Should -BeTrue -Because 'Enter ends the wait'
     $started.Process.ExitCode | Should -Be $Status
-    $errors = $started.Errors.Result
-    $errors | Should -BeLike "*$Said*"
+    $started.Errors.Result | Should -BeLike "*$Said*"
     Test-Path -LiteralPath $report | Should -Be ($Folder -eq 'there')
   }
 }
