@@ -35,12 +35,15 @@ BeforeAll {
     $tools = (Resolve-Path -LiteralPath $tools).ProviderPath
     Copy-Item -LiteralPath (Join-Path $Source 'chocolateyUninstall.ps1') -Destination $tools
     Copy-Item -LiteralPath (Join-Path $Source 'nvim-here-path.ps1') -Destination $tools
-    $template = [System.IO.File]::ReadAllText((Join-Path $Source 'chocolateyInstall.ps1.in'))
-    if (-not $template.Contains("'@NVIM_HERE_EDITOR_POWERSHELL@'")) {
-      throw 'the install script no longer gives the editor as @NVIM_HERE_EDITOR_POWERSHELL@ in quotes'
+    Copy-Item -LiteralPath (Join-Path $Source 'nvim-here-open.ps1') -Destination $tools
+    foreach ($name in 'chocolateyInstall.ps1', 'nvim-here-verb.ps1') {
+      $template = [System.IO.File]::ReadAllText((Join-Path $Source "$name.in"))
+      if (-not $template.Contains("'@NVIM_HERE_EDITOR_POWERSHELL@'")) {
+        throw "$name.in no longer gives the editor as @NVIM_HERE_EDITOR_POWERSHELL@ in quotes"
+      }
+      [System.IO.File]::WriteAllText((Join-Path $tools $name),
+        $template.Replace('@NVIM_HERE_EDITOR_POWERSHELL@', $Editor))
     }
-    [System.IO.File]::WriteAllText((Join-Path $tools 'chocolateyInstall.ps1'),
-      $template.Replace('@NVIM_HERE_EDITOR_POWERSHELL@', $Editor))
     return $tools
   }
 

@@ -89,7 +89,8 @@ if ($Pieces) {
   for ($i = 0; $i -lt $Packages.Count; $i += 2) {
     $tools = $Packages[$i]
     $editor = $Packages[$i + 1]
-    foreach ($name in 'chocolateyInstall.ps1', 'chocolateyUninstall.ps1', 'nvim-here-path.ps1') {
+    foreach ($name in 'chocolateyInstall.ps1', 'chocolateyUninstall.ps1', 'nvim-here-path.ps1',
+        'nvim-here-verb.ps1', 'nvim-here-open.ps1') {
       $path = Join-Path $tools $name
       $where = "$path (for $editor)"
       if (-not (Test-Path -LiteralPath $path -PathType Leaf)) {

@@ -18,3 +18,14 @@ if ((Get-NvimHerePathScope) -eq 'Machine') {
     Where-Object { Test-NvimHerePathEntry $_ $bin }) {
   Write-Warning "$bin stays on the machine's PATH: only an administrator can take it off."
 }
+
+# Explorer's "Open Neovim here", wherever the install wrote it and it is
+# still as written: the user's classes, and the machine's for an
+# administrator, as the PATH.
+. (Join-Path $tools 'nvim-here-verb.ps1')
+$command = Get-NvimHereVerbCommand (Get-NvimHereWindowsPowerShell) (Join-Path $tools 'nvim-here-open.ps1') `
+  (Join-Path $bin 'nvim-here.exe')
+Remove-NvimHereVerb 'User' $command (Get-NvimHereEditor) | Out-Null
+if ((Get-NvimHerePathScope) -eq 'Machine') {
+  Remove-NvimHereVerb 'Machine' $command (Get-NvimHereEditor) | Out-Null
+}
