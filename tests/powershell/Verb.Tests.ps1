@@ -229,7 +229,7 @@ BeforeAll {
       foreach ($name in $held[$Path].Keys) { $values[$name] = $held[$Path][$name].Clone() }
       $subKeys = @($held.Keys | Where-Object { $_.StartsWith("$Path\") -and -not $_.Substring($Path.Length + 1).Contains('\') } |
           ForEach-Object { $_.Substring($Path.Length + 1) })
-      return @{ Values = $values; SubKeys = $subKeys }
+      return @{ ValuesByName = $values; SubKeys = $subKeys }
     }.GetNewClosure()
     Mock New-NvimHereRegistryKey {
       param([string] $Path)
