@@ -24,7 +24,7 @@ function Get-VerbFolderName {
   'Hey!'
   '[x]'
   "$([char]0xDC)n$([char]0xEF)c$([char]0xF6)d$([char]0xE9) $([char]0x436)$([char]0x443)$([char]0x43A)"
-  "R&D 100% ^'! [x] %PATH%"
+  "%PATH% R&D ^'! [x] 100%"
 }
 
 # The stand-in's record (tests/e2e/stand_in.cpp writes it: one key=value
@@ -192,14 +192,16 @@ function Invoke-ExplorerVerb([string] $Folder, [switch] $Background, [int] $Seco
 # with Folder, through CreateProcess (a .NET start without the shell, whose
 # command line is the program in quotes and the rest as it stands), in
 # another folder than the one it names. Where PowerShell is given, it
-# stands in for the program the line names. Standard input, output and
-# error are pipes of the caller's: @{ Process; Errors (a task of the whole
-# standard error) }.
+# stands in for Windows PowerShell where the line names that. Standard
+# input, output and error are pipes of the caller's: @{ Process; Errors (a
+# task of the whole standard error) }.
 function Start-VerbCommand([string] $Command, [string] $Folder, [hashtable] $Variables = @{},
   [string] $PowerShell) {
   $line = $Command.Replace('%V', $Folder)
   if ($line -notmatch '^"([^"]+)" (.*)$') { throw "the command does not start with a program in quotes: $line" }
-  $program = if ($PowerShell) { $PowerShell } else { $Matches[1] }
+  $program = $Matches[1]
+  $windowsPowerShell = [Environment]::SystemDirectory + '\WindowsPowerShell\v1.0\powershell.exe'
+  if ($PowerShell -and $program -ieq $windowsPowerShell) { $program = $PowerShell }
   $start = New-Object System.Diagnostics.ProcessStartInfo $program, $Matches[2]
   $start.UseShellExecute = $false
   $start.WorkingDirectory = [Environment]::SystemDirectory

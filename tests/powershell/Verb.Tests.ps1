@@ -85,6 +85,12 @@ BeforeDiscovery {
         $folderVerb = @{ '' = 'Neovim'; Icon = '{icon}'; NvimHereKeysMade = 'Directory;Directory\shell' }
         "$folderVerb\command" = @{ '' = '{command}' } }
       Warning = "$folderVerb stays as it is" }
+    @{ Name = 'a label changed in case alone: it stays'; Action = 'uninstall'
+      Before = (Join-Keys $written @{ $folderVerb = @{ '' = 'Open neovim here'; Icon = '{icon}'; NvimHereKeysMade = 'Directory;Directory\shell' } })
+      After = @{ 'Directory' = @{}; 'Directory\shell' = @{}
+        $folderVerb = @{ '' = 'Open neovim here'; Icon = '{icon}'; NvimHereKeysMade = 'Directory;Directory\shell' }
+        "$folderVerb\command" = @{ '' = '{command}' } }
+      Warning = "$folderVerb stays as it is" }
     @{ Name = 'a verb the user added a value to: it stays'; Action = 'uninstall'
       Before = (Join-Keys $written @{ $backgroundVerb = @{ '' = $label; Icon = '{icon}'; Extended = ''
             NvimHereKeysMade = 'Directory\Background;Directory\Background\shell' } })
@@ -223,7 +229,7 @@ BeforeAll {
       foreach ($name in $held[$Path].Keys) { $values[$name] = $held[$Path][$name].Clone() }
       $subKeys = @($held.Keys | Where-Object { $_.StartsWith("$Path\") -and -not $_.Substring($Path.Length + 1).Contains('\') } |
           ForEach-Object { $_.Substring($Path.Length + 1) })
-      return @{ Values = $values; SubKeys = $subKeys }
+      return @{ ValuesByName = $values; SubKeys = $subKeys }
     }.GetNewClosure()
     Mock New-NvimHereRegistryKey {
       param([string] $Path)
@@ -380,7 +386,10 @@ Describe 'The verbs on <StoreName>' -ForEach $Stores {
 
     foreach ($each in 'User', 'Machine') {
       $held = if ($Registry) { Read-TestRegistryStore $each } else { Read-HashtableStore $each }
-      Format-Keys $held | Should -BeExactly (Format-Keys $wanted[$each]) -Because "the $each classes"
+      $got = @((Format-Keys $held) -split "`n")
+      $want = @((Format-Keys $wanted[$each]) -split "`n")
+      $differences = @(Compare-Object @($want | Where-Object { $_ }) @($got | Where-Object { $_ }) -CaseSensitive | ForEach-Object { "$($_.SideIndicator) $($_.InputObject)" })
+      $differences -join '; ' | Should -BeNullOrEmpty -Because "the $each classes must be as wanted (<= wanted, => found)"
     }
     if ($Warning) {
       $warnings.Count | Should -BeGreaterThan 0
@@ -460,10 +469,8 @@ Describe "The verb's command, started as Explorer starts it" {
       $script:Folders = [System.IO.Directory]::CreateDirectory($Folders).FullName
       $tools = New-Layout 'package' 'C:\nvim.exe'
       $script:PowerShell = (Get-Process -Id $PID).Path
-      # What the install writes, but for the launcher.
-      $script:Command = (Get-ExpectedCommand 'package' $tools).Replace((Join-Path $tools 'bin\nvim-here.exe'), $Launcher)
-      $made = Get-NvimHereVerbCommand $WindowsPowerShell (Join-Path $tools 'nvim-here-open.ps1') $Launcher
-      if ($Command -cne $made) { throw "the command tried here is not the one written: $made" }
+      # The command as the install makes it, but for the launcher.
+      $script:Command = Get-NvimHereVerbCommand $WindowsPowerShell (Join-Path $tools 'nvim-here-open.ps1') $Launcher
     }
 
     # Starts the verb's command on Folder with the stand-in's variables.
@@ -529,9 +536,9 @@ Describe "The verb's command, started as Explorer starts it" {
     $started.Process.ExitCode | Should -Be 0 -Because "it wrote: $errors"
     $record = Read-Record $report
     $record | Should -Not -BeNullOrEmpty -Because "the editor is started; the verb wrote: $errors"
-    $record.cwd | Should -BeExactly @($path)
-    $record.arg.Count | Should -Be 2
-    $record.arg[1] | Should -BeExactly '.'
+    $record.cwd | Should -BeExactly @($path) -Because 'the editor starts in the folder itself'
+    $record.arg | Should -HaveCount 2 -Because 'the editor gets "." alone'
+    $record.arg[1] | Should -BeExactly '.' -Because 'the editor gets "." alone'
     $started.Process.StandardOutput.ReadToEnd() | Should -Not -BeLike '*Press Enter*'
   }
 
