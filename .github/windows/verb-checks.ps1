@@ -259,6 +259,7 @@ function Test-ExplorerMenu([scriptblock] $Install, [scriptblock] $Uninstall, [st
     foreach ($background in $false, $true) {
       $record = Join-Path $Root "$([guid]::NewGuid().ToString('N')).txt"
       $env:STANDIN_REPORT = $record
+      $started = $null
       try {
         if ($Via -eq 'ShellExecute') {
           $status = Invoke-ExplorerVerb $folder -Background:$background
@@ -274,7 +275,12 @@ function Test-ExplorerMenu([scriptblock] $Install, [scriptblock] $Uninstall, [st
         Remove-Item Env:\STANDIN_REPORT
       }
       $where = if ($background) { "the background of $folder" } else { $folder }
-      if ($status -ne 0) { "the verb on $where ended with $status" }
+      if ($status -ne 0) {
+        # What it wrote to standard error says why (the launcher's report).
+        $said = if ($started -and $started.Errors.Wait(10000)) { $started.Errors.Result.Trim() }
+        if ($said) { "the verb on $where ended with $status, saying: $said" }
+        else { "the verb on $where ended with $status" }
+      }
       $read = if (Test-Path -LiteralPath $record) { ConvertFrom-StandInRecord ([System.IO.File]::ReadAllLines($record)) }
       Get-VerbRecordProblem $read $folder $Editor
       Write-Host "the verb on ${where}: exit status $status, the editor's folder [$(if ($read) { $read.cwd })]"
