@@ -26,6 +26,8 @@ powershell_paths() {
 # build tree, and (re)writes the wrapper. Needs the .NET SDK (dotnet) and,
 # the first time, the NuGet registry. Exports DOTNET_ROOT and PATH for the
 # tool's launcher; a caller that wants its own keeps them in a subshell.
+# Returns non-zero after any failure, also where the caller's `set -e` does
+# not hold (in a command tested with || or if).
 install_powershell() {
   powershell_paths "$1"
   if ! dotnet=$(command -v dotnet); then
@@ -42,7 +44,7 @@ install_powershell() {
   DOTNET_CLI_TELEMETRY_OPTOUT=1
   DOTNET_NOLOGO=1
   export DOTNET_ROOT PATH DOTNET_CLI_TELEMETRY_OPTOUT DOTNET_NOLOGO
-  mkdir -p "$powershell_work"
+  mkdir -p "$powershell_work" || return 1
 
   if ! "$powershell_tool/pwsh" -NoLogo -NoProfile -Command 'exit 0' >/dev/null 2>&1; then
     rm -rf "$powershell_tool"
@@ -55,7 +57,7 @@ install_powershell() {
   printf '#!/bin/sh\nDOTNET_ROOT="%s" PATH="%s:$PATH" exec "%s" "$@"\n' "$DOTNET_ROOT" \
     "$DOTNET_ROOT" "$powershell_tool/pwsh" >"$powershell_wrapper.new"
   chmod +x "$powershell_wrapper.new"
-  mv "$powershell_wrapper.new" "$powershell_wrapper"
+  mv "$powershell_wrapper.new" "$powershell_wrapper" || return 1
 
   # Pester: a project that only downloads the package, restored into a
   # folder of its own.
