@@ -25,7 +25,9 @@
 # that path. Dist is the folder that holds the release's files, the package
 # (nvim-here.VERSION.nupkg) among them. Throws where it cannot be read.
 function Get-PackageEditor([string] $Dist) {
-  $packages = @(Get-ChildItem -LiteralPath $Dist -Filter 'nvim-here.*.nupkg')
+  # Matched by PowerShell, not by the file system's own wildcards, which
+  # under Wine find no name for this pattern.
+  $packages = @(Get-ChildItem -LiteralPath $Dist -File | Where-Object { $_.Name -like 'nvim-here.*.nupkg' })
   if ($packages.Count -ne 1) {
     throw "$Dist holds $($packages.Count) packages (nvim-here.VERSION.nupkg), not one"
   }
