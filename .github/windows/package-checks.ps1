@@ -19,7 +19,41 @@
 #
 # Windows PowerShell 5.1 and PowerShell 7 alike.
 
-$Editor = 'C:\tools\neovim\nvim-win64\bin\nvim.exe'
+# The editor's path that the release's package was built for, as the
+# package's own verb script names it (Get-NvimHereEditor, filled in when the
+# project was configured), so that a build for another path is checked at
+# that path. Dist is the folder that holds the release's files, the package
+# (nvim-here.VERSION.nupkg) among them. Throws where it cannot be read.
+function Get-PackageEditor([string] $Dist) {
+  # Matched by PowerShell, not by the file system's own wildcards, which
+  # under Wine find no name for this pattern.
+  $packages = @(Get-ChildItem -LiteralPath $Dist -File | Where-Object { $_.Name -like 'nvim-here.*.nupkg' })
+  if ($packages.Count -ne 1) {
+    throw "$Dist holds $($packages.Count) packages (nvim-here.VERSION.nupkg), not one"
+  }
+  Add-Type -AssemblyName System.IO.Compression.FileSystem
+  $archive = [IO.Compression.ZipFile]::OpenRead($packages[0].FullName)
+  try {
+    $entry = $archive.GetEntry('tools/nvim-here-verb.ps1')
+    if ($null -eq $entry) { throw "$($packages[0].Name) holds no tools/nvim-here-verb.ps1" }
+    # UTF-8, which the reader takes by default, marked where the path has
+    # letters beyond ASCII.
+    $reader = New-Object IO.StreamReader -ArgumentList $entry.Open()
+    try { $code = $reader.ReadToEnd() } finally { $reader.Dispose() }
+  } finally {
+    $archive.Dispose()
+  }
+  # In a scope of its own, so that none of the script's functions stays.
+  & {
+    . ([scriptblock]::Create($code))
+    Get-NvimHereEditor
+  }
+}
+
+# Where the Windows job runs, the release's files are in dist/ of its
+# workspace; elsewhere (the tests) there is no package, and no editor path.
+$Dist = if ($env:GITHUB_WORKSPACE) { Join-Path $env:GITHUB_WORKSPACE 'dist' }
+$Editor = if ($Dist -and (Test-Path -LiteralPath $Dist -PathType Container)) { Get-PackageEditor $Dist }
 # The package's folder that goes on the PATH; set where Chocolatey is.
 $Bin = if ($env:ChocolateyInstall) { Join-Path $env:ChocolateyInstall 'lib\nvim-here\tools\bin' }
 $SavedPath = if ($env:RUNNER_TEMP) { Join-Path $env:RUNNER_TEMP 'path-before-nvim-here.json' }

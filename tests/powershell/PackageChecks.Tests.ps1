@@ -3,8 +3,9 @@
 # read from a stand-in for the registry, kept between steps and how it
 # changed; the warning of a missing editor; what a new shell finds by name;
 # the runs with no editor and with an editor that ends with 0 or 1; the PATH
-# run-tests.cmd gets; and the install lines read out of README.md, the real
-# one among them. Each judge is given good inputs and bad ones.
+# run-tests.cmd gets; the install lines read out of README.md, the real
+# one among them; and the editor's path read from a release's package. Each
+# judge is given good inputs and bad ones.
 
 BeforeAll {
   $script:Root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
@@ -413,5 +414,83 @@ choco uninstall nvim-here --from-using
   It 'finds in the real README.md the one line that uninstalls the package' {
     Select-ReadmeCommand @(Get-ReadmeCommand (Join-Path $Root 'README.md')) uninstall nvim-here |
       Should -BeExactly 'choco uninstall nvim-here'
+  }
+}
+
+Describe "the editor's path, read from the release's package" {
+  BeforeAll {
+    Add-Type -AssemblyName System.IO.Compression.FileSystem
+    $script:Checks = Join-Path $Root '.github/windows/package-checks.ps1'
+    $template = [IO.File]::ReadAllText((Join-Path $Root 'packaging/chocolatey/tools/nvim-here-verb.ps1.in'))
+    if (-not $template.Contains("'@NVIM_HERE_EDITOR_POWERSHELL@'")) {
+      throw 'nvim-here-verb.ps1.in no longer gives the editor as @NVIM_HERE_EDITOR_POWERSHELL@ in quotes'
+    }
+    $script:VerbTemplate = $template
+
+    # The verb script as the build fills it in for Editor: apostrophes
+    # doubled, and UTF-8's mark where the path has letters beyond ASCII.
+    function Get-VerbBytes([string] $Editor) {
+      $text = $VerbTemplate.Replace('@NVIM_HERE_EDITOR_POWERSHELL@', $Editor.Replace("'", "''"))
+      $encoding = [Text.UTF8Encoding]::new($Editor -match '[^ -~]')
+      [byte[]] ($encoding.GetPreamble() + $encoding.GetBytes($text))
+    }
+
+    # A scratch dist/ holding Count packages, each with the entries given
+    # (name to bytes); returns its path.
+    function New-ScratchDist([hashtable] $Entries, [int] $Count = 1) {
+      $dist = Join-Path $TestDrive ([guid]::NewGuid().ToString('N'))
+      New-Item -ItemType Directory -Path $dist | Out-Null
+      for ($i = 1; $i -le $Count; $i++) {
+        $archive = [IO.Compression.ZipFile]::Open((Join-Path $dist "nvim-here.0.$i.0.nupkg"), 'Create')
+        try {
+          foreach ($name in $Entries.Keys) {
+            $stream = $archive.CreateEntry($name).Open()
+            try { $stream.Write($Entries[$name], 0, $Entries[$name].Length) } finally { $stream.Dispose() }
+          }
+        } finally {
+          $archive.Dispose()
+        }
+      }
+      $dist
+    }
+  }
+
+  It 'reads <Editor>' -ForEach @(
+    @{ Editor = 'C:\tools\neovim\nvim-win64\bin\nvim.exe' }
+    @{ Editor = "C:\Users\O'Neil\nvim\nvim.exe" }
+    @{ Editor = "C:\Users\Zo$([char]0xEB)\nvim $([char]0x436)\nvim.exe" }
+    @{ Editor = 'D:\R&D $(x)\nvim.exe' }
+  ) {
+    $dist = New-ScratchDist @{ 'nvim-here.nuspec' = [byte[]] @(60); 'tools/nvim-here-verb.ps1' = (Get-VerbBytes $Editor) }
+    Get-PackageEditor $dist | Should -BeExactly $Editor
+    # None of the verb script's functions stays behind.
+    Get-Command -Name Get-NvimHereVerbName -ErrorAction SilentlyContinue | Should -BeNullOrEmpty
+  }
+
+  It 'refuses <Case>' -ForEach @(
+    @{ Case = 'a dist/ without a package'; Count = 0; Entries = @{}; Problem = '*holds 0 packages*' }
+    @{ Case = 'a dist/ with two packages'; Count = 2; Entries = @{ 'tools/nvim-here-verb.ps1' = [byte[]] @(35) }
+      Problem = '*holds 2 packages*' }
+    @{ Case = 'a package without the verb script'; Count = 1; Entries = @{ 'tools/chocolateyInstall.ps1' = [byte[]] @(35) }
+      Problem = '*holds no tools/nvim-here-verb.ps1*' }
+  ) {
+    $dist = New-ScratchDist $Entries $Count
+    { Get-PackageEditor $dist } | Should -Throw $Problem
+  }
+
+  It "gives the workflow's steps the path from dist/ of the workspace, and none without one" {
+    $workspace = Join-Path $TestDrive 'workspace'
+    $editor = 'E:\elsewhere\nvim.exe'
+    $dist = New-ScratchDist @{ 'tools/nvim-here-verb.ps1' = (Get-VerbBytes $editor) }
+    New-Item -ItemType Directory -Path $workspace | Out-Null
+    $saved = $env:GITHUB_WORKSPACE
+    try {
+      $env:GITHUB_WORKSPACE = $workspace
+      & { . $Checks; $Editor } | Should -BeNullOrEmpty
+      Move-Item -LiteralPath $dist -Destination (Join-Path $workspace 'dist')
+      & { . $Checks; $Editor } | Should -BeExactly $editor
+    } finally {
+      $env:GITHUB_WORKSPACE = $saved
+    }
   }
 }

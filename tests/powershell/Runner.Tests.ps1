@@ -23,7 +23,8 @@ Describe 'run.ps1' {
       Tests = @("It 'a' { 1 | Should -Be 1 }", "It 'b' { 1 | Should -Be 2 }") }
     @{ Case = 'a skipped test'; Status = 0; Closing = '1 passed, 0 failed, 1 skipped'
       Tests = @("It 'a' { 1 | Should -Be 1 }", "It 'b' -Skip { 1 | Should -Be 2 }") }
-    @{ Case = 'a setup that throws'; Status = 1; Closing = '1 passed, 1 failed'
+    # Pester fails the setup's block and the cases it was for.
+    @{ Case = 'a setup that throws'; Status = 1; Closing = '1 passed, 2 failed'
       Tests = @("It 'a' { 1 | Should -Be 1 }", "BeforeAll { throw 'setup' }; It 'b' { 1 | Should -Be 1 }") }
     @{ Case = 'a teardown that throws'; Status = 1; Closing = '2 passed, 1 failed'
       Tests = @("It 'a' { 1 | Should -Be 1 }", "It 'b' { 1 | Should -Be 1 }; AfterAll { throw 'teardown' }") }

@@ -5,6 +5,6 @@
 # no registry, and they are skipped. Raise a count with the cases that make
 # it; lower it only with the cases that went.
 @{
-  Windows = @{ All = 261; TestRegistry = 39 }
-  Elsewhere = @{ All = 222 }
+  Windows = @{ All = 269; TestRegistry = 39 }
+  Elsewhere = @{ All = 230 }
 }

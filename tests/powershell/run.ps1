@@ -4,7 +4,8 @@
 #
 #   N passed, N failed[, N skipped]
 #
-# It exits 0 only when every file loaded, no case failed, and at least as
+# It exits 0 only when Pester's result says the run passed (every file
+# loaded, no case, setup or teardown failed), and at least as
 # many cases passed as minimums.psd1 beside it asks where this runs: on
 # Windows (PowerShell for Windows under Wine too) and elsewhere, in all and
 # of each tag it names. A run where no case passed fails whatever those say.
@@ -76,11 +77,11 @@ $configuration.Run.PassThru = $true
 $configuration.Output.Verbosity = 'Detailed'
 $result = Invoke-Pester -Configuration $configuration
 
-# A file that does not load counts as a failure of its own; a setup that
-# throws fails the tests it was for, and a teardown that throws, which
-# leaves them passed, fails the run too.
-$failed = $result.FailedCount + $result.FailedContainersCount
-if ($failed -eq 0) { $failed = $result.FailedBlocksCount }
+# Pester's own verdict and counts. Its Result is Failed where a case failed,
+# where a file did not load (a container that failed) and where a setup or
+# a teardown threw (a block that failed: a setup fails its cases as well, a
+# teardown leaves them passed); each of those counts as a failure here.
+$failed = $result.FailedCount + $result.FailedContainersCount + $result.FailedBlocksCount
 
 # Files that load, and cases that are skipped, can add up to a run that
 # checked nothing, or less than it should: a case skipped everywhere, or a
@@ -94,10 +95,10 @@ foreach ($name in @($minimums.Keys | Sort-Object)) {
     $what = 'cases'
   } else {
     # A case carries its own tags and those of the blocks around it.
-    $count = @($result.Tests | Where-Object {
+    $count = @($result.Passed | Where-Object {
         $tags = @($_.Tag)
         for ($block = $_.Block; $null -ne $block; $block = $block.Parent) { $tags += @($block.Tag) }
-        $_.Result -eq 'Passed' -and $tags -contains $name
+        $tags -contains $name
       }).Count
     $what = "cases tagged $name"
   }
@@ -108,5 +109,5 @@ foreach ($rule in $unmet) { Write-Host "run.ps1: $rule" }
 $summary = "$($result.PassedCount) passed, $failed failed"
 if ($result.SkippedCount -gt 0) { $summary += ", $($result.SkippedCount) skipped" }
 Write-Host $summary
-if ($failed -gt 0 -or $unmet.Count -gt 0) { exit 1 }
+if ($result.Result -ne 'Passed' -or $unmet.Count -gt 0) { exit 1 }
 exit 0
