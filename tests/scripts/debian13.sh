@@ -119,8 +119,16 @@ run halfway 0 fail
 [ "$status" -ne 0 ] || fail "exit status 0 after debootstrap failed"
 [ ! -e "$chroot_dir" ] || fail "the half-made chroot is where a finished one goes"
 called "^debootstrap .*--variant=minbase .*trixie " || fail "debootstrap not asked for trixie"
-called "^debootstrap .*--include=ca-certificates,git,libicu76,wine64 " ||
-  fail "debootstrap not asked for what a clone needs"
+# What a clone needs, as the table of packages names it, and nothing else.
+include=$(sed -n 's/^debootstrap .*--include=\([^ ]*\) .*/\1/p' "$log")
+[ "$include" = "$(sh "$tree/scripts/ensure-packages" --list debian13-chroot | paste -sd , -)" ] ||
+  fail "debootstrap's --include=$include is not the table's group debian13-chroot"
+for package in ca-certificates git libicu76 wine64; do
+  case ,$include, in
+    *,$package,*) ;;
+    *) fail "debootstrap not asked for $package, which a clone needs" ;;
+  esac
+done
 ! called "^debootstrap .* $chroot_dir $archive\$" || fail "debootstrap made it in place"
 [ -z "$ran" ] || fail "the command ran in a half-made chroot"
 

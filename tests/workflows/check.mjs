@@ -13,8 +13,13 @@
 //   and nothing is published before the Windows jobs passed; every action's
 //   `with:` and every call of a workflow of this repository name inputs that
 //   exist (action-inputs.mjs); the shell steps pass shellcheck;
+// - the composite actions of .github/actions are read with them: a job is
+//   checked with the steps of each action it uses in place of the step that
+//   uses it, so that every rule above holds inside an action too, and the
+//   action's use is checked (actions.mjs);
 // - each of those checks is shown to bite: every fault of the table PLANTED,
-//   planted alone into a copy of the workflows, must bring a finding;
+//   planted alone into a copy of the workflows or of an action, must bring a
+//   finding;
 // - with --powershell-out, the PowerShell that lives inside other files
 //   (every pwsh and powershell step, the Markdown's PowerShell blocks) is
 //   written to DIR, one file a piece and DIR/pieces.json saying where each
@@ -24,6 +29,7 @@ import { spawnSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { inputFindings } from "./action-inputs.mjs";
+import { actionFindings, actionTexts, withActions } from "./actions.mjs";
 import { actionlint, configuredLabels } from "./actionlint.mjs";
 import { need } from "./modules.mjs";
 import { markdownPowerShellBlocks, withoutExpressions } from "./powershell.mjs";
@@ -60,15 +66,30 @@ const judges = filesUnder(join(root, ".github", "windows"), (name) => name.endsW
 );
 if (judges.length === 0) fail(".github/windows", "no judge (a function Get-...Problem) is defined there");
 
-// Every finding for a set of workflows (file name -> text), each as
-// "FILE: what". The same function reads the real workflows and each planted
-// copy, so that a check dropped for one file is dropped for its planted
-// faults too.
+// Every finding for a set of workflows (file name -> text) and of this
+// repository's composite actions (reference -> text), each as "FILE: what".
+// The same function reads the real files and each planted copy, so that a
+// check dropped for one file is dropped for its planted faults too. Each
+// workflow is checked with the steps of the actions it uses in place
+// (actions.mjs); it returns the workflows as written and as checked.
 const lint = await actionlint(configuredLabels(root));
 const linted = new Map();
-async function findingsOf(texts) {
+async function findingsOf(texts, actionTextsOf) {
   const findings = [];
+  const ofActions = [];
   const workflows = new Map();
+  const actions = new Map();
+  for (const [reference, text] of actionTextsOf) {
+    const where = `${reference.slice(2)}/action.yml`;
+    const document = parseDocument(text, { uniqueKeys: true });
+    if (text === "" || document.errors.length > 0) {
+      ofActions.push(`${where}: ${text === "" ? "missing" : document.errors.map((error) => error.message).join("; ")}`);
+      continue;
+    }
+    actions.set(reference, document.toJS());
+    for (const finding of actionFindings(actions.get(reference))) ofActions.push(`${where}: ${finding}`);
+  }
+  const checked = new Map();
   for (const [file, text] of texts) {
     const document = parseDocument(text, { uniqueKeys: true });
     if (document.errors.length > 0) {
@@ -82,8 +103,11 @@ async function findingsOf(texts) {
   for (const file of Object.keys(REQUIRED)) {
     if (!texts.has(file)) findings.push(`${file}: missing`);
   }
-  for (const [file, workflow] of workflows) {
+  for (const [file, written] of workflows) {
+    const { workflow, findings: uses } = withActions(written, actions);
+    checked.set(file, workflow);
     for (const finding of [
+      ...uses,
       ...workflowFindings(workflow),
       ...missingJobs(file, workflow),
       ...privilegeFindings(workflow),
@@ -95,7 +119,7 @@ async function findingsOf(texts) {
       findings.push(`${file}: ${finding}`);
     }
   }
-  return { findings, workflows };
+  return { findings: [...ofActions, ...findings.map((finding) => `.github/workflows/${finding}`)], workflows, actions, checked };
 }
 
 const workflowDir = join(root, ".github", "workflows");
@@ -105,8 +129,9 @@ const texts = new Map(
     .sort()
     .map((name) => [name, readFileSync(join(workflowDir, name), "utf8")]),
 );
-const { findings: realFindings, workflows } = await findingsOf(texts);
-for (const finding of realFindings) failures.push(`.github/workflows/${finding}`);
+const actionFiles = actionTexts(root);
+const { findings: realFindings, workflows, actions, checked } = await findingsOf(texts, actionFiles);
+failures.push(...realFindings);
 
 // Each check once more on a copy with one fault planted, looked up by job
 // and step name (not by a step's text, so that rewording a script breaks
@@ -155,6 +180,19 @@ const judgeLine = (judge, change, { next = false } = {}) => (run) => {
   return lines.join("\n");
 };
 const publishPermissions = (change) => (w) => { change(jobOf(w, "publish").permissions); };
+// The set-up action, and a step of it by name or by the action it uses.
+const SETUP = "./.github/actions/setup";
+const actionStep = (a, test) => {
+  const found = (a.runs?.steps ?? []).find((step) => step.name === test || new RegExp(`^${test}@`).test(step.uses ?? ""));
+  if (!found) throw new Error(`no step ${test} in the action`);
+  return found;
+};
+const setupOf = (w, id) => {
+  const found = jobOf(w, id).steps.find((step) => step.uses === SETUP);
+  if (!found) throw new Error(`job ${id} does not use ${SETUP}`);
+  return found;
+};
+const SAFE_DIRECTORY = "Mark the checkout safe for Git";
 const TESTS = ["linux", "Every test"];
 const RUN_TESTS = ["windows", "run-tests.cmd"];
 const RELEASE = ["build", "The release, signed where the signing secrets are set"];
@@ -205,6 +243,19 @@ const PLANTED = [
   ["ci.yml", "a misspelt input of upload-artifact v6", (w) => { jobOf(w, "linux").steps.find((step) => /upload-artifact/.test(step.uses ?? "")).with["if-no-file-found"] = "error"; }],
   ["ci.yml", "an input the Windows workflow does not declare", (w) => { const job = jobOf(w, "windows"); job.with = { artefact: job.with.artifact }; }],
   ["ci.yml", "an action major whose inputs are not known", (w) => { checkoutOf(w, "linux").uses = "actions/checkout@v6"; }],
+  [SETUP, "continue-on-error inside the set-up action", (a) => { actionStep(a, SAFE_DIRECTORY)["continue-on-error"] = true; }],
+  [SETUP, "a failure swallowed inside the set-up action", (a) => { const step = actionStep(a, SAFE_DIRECTORY); step.run = append(" || true")(step.run); }],
+  [SETUP, "a run step of the set-up action with no shell", (a) => { delete actionStep(a, SAFE_DIRECTORY).shell; }],
+  [SETUP, "a secret written into the set-up action's script", (a) => { const step = actionStep(a, SAFE_DIRECTORY); step.run = `echo "\${{ secrets.NVIM_HERE_SIGN_KEY }}"\n${step.run}`; }],
+  [SETUP, "an action major whose inputs are not known, inside the set-up action", (a) => { actionStep(a, "actions/setup-node").uses = "actions/setup-node@v6"; }],
+  [SETUP, "a misspelt input of setup-dotnet v5 inside the set-up action", (a) => { const step = actionStep(a, "actions/setup-dotnet"); step.with = { "dotnet-versions": step.with["dotnet-version"] }; }],
+  [SETUP, "a checkout inside the set-up action that keeps the token", (a) => { a.runs.steps.unshift({ uses: "actions/checkout@v5" }); }],
+  [SETUP, "an action inside the set-up action that needs more of the token than its jobs have", (a) => { a.runs.steps.push({ uses: "actions/attest-build-provenance@v3", with: { "subject-path": "dist/*" } }); }],
+  [SETUP, "the set-up action not composite", (a) => { a.runs.using = "node20"; }],
+  ["ci.yml", "the set-up action used before the checkout", (w) => { const job = jobOf(w, "linux"); const step = setupOf(w, "linux"); job.steps = [step, ...job.steps.filter((s) => s !== step)]; }],
+  ["ci.yml", "an input the set-up action does not declare", (w) => { setupOf(w, "linux-next").with = { "node-version": 22 }; }],
+  ["ci.yml", "an action of this repository that is not there", (w) => { setupOf(w, "linux").uses = "./.github/actions/set-up"; }],
+  ["release.yml", "continue-on-error on the step that uses the set-up action", (w) => { setupOf(w, "build")["continue-on-error"] = true; }],
   ["release.yml", "scripts/release || true", withRun(...RELEASE, append(" || true"))],
   ["release.yml", "continue-on-error on scripts/test", (w) => { stepOf(w, "build", "Every test, as for a release")["continue-on-error"] = true; }],
   ["release.yml", "no scripts/release step", dropStep(...RELEASE)],
@@ -230,60 +281,78 @@ const PLANTED = [
 // The copies are written back as YAML; written back unchanged, each must
 // be as clean as the original, or a planted fault might be caught only for
 // the way the copy is written.
-for (const [file, workflow] of workflows) {
-  const again = new Map(texts).set(file, stringify(workflow, { lineWidth: 0 }));
-  for (const finding of (await findingsOf(again)).findings) fail(`.github/workflows/${file}`, `written back unchanged: ${finding}`);
+// A PLANTED entry names a workflow by its file name, or an action by the
+// reference a step uses it with.
+const pathOf = (file) => (file.startsWith("./") ? `${file.slice(2)}/action.yml` : `.github/workflows/${file}`);
+const withCopy = (file, text) =>
+  file.startsWith("./") ? [texts, new Map(actionFiles).set(file, text)] : [new Map(texts).set(file, text), actionFiles];
+for (const [file, parsed] of [...workflows, ...actions]) {
+  for (const finding of (await findingsOf(...withCopy(file, stringify(parsed, { lineWidth: 0 })))).findings) {
+    fail(pathOf(file), `written back unchanged: ${finding}`);
+  }
 }
 for (const [file, fault, plant] of PLANTED) {
-  const workflow = workflows.get(file);
-  if (!workflow) {
-    fail(`.github/workflows/${file}`, "missing or unreadable");
+  const parsed = workflows.get(file) ?? actions.get(file);
+  if (!parsed) {
+    fail(pathOf(file), "missing or unreadable");
     continue;
   }
-  const copy = structuredClone(workflow);
+  const copy = structuredClone(parsed);
   try {
     plant(copy);
   } catch (error) {
-    fail(`.github/workflows/${file}`, `cannot plant "${fault}": ${error.message}`);
+    fail(pathOf(file), `cannot plant "${fault}": ${error.message}`);
     continue;
   }
-  const planted = new Map(texts).set(file, stringify(copy, { lineWidth: 0 }));
-  if ((await findingsOf(planted)).findings.length === 0) {
-    fail(`.github/workflows/${file}`, `the checks let "${fault}" through`);
+  if ((await findingsOf(...withCopy(file, stringify(copy, { lineWidth: 0 })))).findings.length === 0) {
+    fail(pathOf(file), `the checks let "${fault}" through`);
+  }
+}
+
+// The steps as they run, an action's steps in each job that uses it, and
+// each of an action's steps once: where it is, and the job it was first
+// seen in.
+const runsOnce = [];
+const seenInActions = new Set();
+for (const [file, workflow] of checked) {
+  for (const run of runSteps(workflow)) {
+    const action = / \(in (\.\/\.github\/actions\/[^)]+)\)$/.exec(run.step.name ?? "");
+    if (action) {
+      const key = `${run.step.name}\n${run.step.run}`;
+      if (seenInActions.has(key)) continue;
+      seenInActions.add(key);
+    }
+    runsOnce.push({ file: action ? `${action[1].slice(2)}/action.yml (in ${file})` : `.github/workflows/${file}`, run });
   }
 }
 
 // The shell steps through shellcheck, which actionlint's WebAssembly build
 // leaves out: as GitHub runs them, with bash -e.
 let shellChecked = 0;
-for (const [file, workflow] of workflows) {
-  for (const run of runSteps(workflow)) {
-    if (!/^(bash|sh)$/.test(String(run.shell).trim())) continue;
-    const checked = spawnSync("shellcheck", ["--shell=bash", "--severity=style", "-"], {
-      input: `set -e\n${withoutExpressions(run.step.run)}`,
-      encoding: "utf8",
-    });
-    if (checked.error) throw checked.error;
-    shellChecked++;
-    if (checked.status !== 0) fail(`.github/workflows/${file}, ${run.where}`, `shellcheck:\n${checked.stdout}`);
-  }
+for (const { file, run } of runsOnce) {
+  if (!/^(bash|sh)$/.test(String(run.shell).trim())) continue;
+  const result = spawnSync("shellcheck", ["--shell=bash", "--severity=style", "-"], {
+    input: `set -e\n${withoutExpressions(run.step.run)}`,
+    encoding: "utf8",
+  });
+  if (result.error) throw result.error;
+  shellChecked++;
+  if (result.status !== 0) fail(`${file}, ${run.where}`, `shellcheck:\n${result.stdout}`);
 }
 
 // The PowerShell inside the workflows and the Markdown, each piece with
 // where its text starts and whether Windows PowerShell 5.1 runs it: a
 // `shell: powershell` step does, and so may a reader who pastes a block.
 const pieces = [];
-for (const [file, workflow] of workflows) {
-  for (const run of runSteps(workflow)) {
-    const shell = String(run.shell).trim();
-    if (/^(pwsh|powershell)$/.test(shell)) {
-      pieces.push({
-        where: `.github/workflows/${file}, ${run.where}`,
-        line: 1,
-        windowsPowerShell: shell === "powershell",
-        text: withoutExpressions(run.step.run),
-      });
-    }
+for (const { file, run } of runsOnce) {
+  const shell = String(run.shell).trim();
+  if (/^(pwsh|powershell)$/.test(shell)) {
+    pieces.push({
+      where: `${file}, ${run.where}`,
+      line: 1,
+      windowsPowerShell: shell === "powershell",
+      text: withoutExpressions(run.step.run),
+    });
   }
 }
 const markdown = [join(root, "README.md"), ...filesUnder(join(root, "docs"), (name) => name.endsWith(".md"))];
@@ -308,6 +377,6 @@ if (failures.length > 0) {
   process.exit(1);
 }
 console.log(
-  `check-workflows: ${workflows.size} workflows pass actionlint and the workflow rules (${PLANTED.length} planted faults caught); ` +
+  `check-workflows: ${workflows.size} workflows and ${actions.size} actions pass actionlint and the workflow rules (${PLANTED.length} planted faults caught); ` +
     `${shellChecked} shell steps pass shellcheck; ${pieces.length} pieces of PowerShell found`,
 );

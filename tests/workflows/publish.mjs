@@ -13,6 +13,7 @@
 //   small release folder that scripts/check-dist takes for a release
 //   (tests/workflows/scratch-dist.sh);
 // - actions/attest-build-provenance: the sums file it is given, read;
+// - an action of this repository (.github/actions): its own steps, each so;
 // - `run:` steps: run by bash as GitHub runs them, in the checkout, with
 //   the step's environment and a `gh` first on the PATH that records its
 //   arguments and a copy of the notes file it is given.
@@ -29,6 +30,7 @@ import { spawnSync } from "node:child_process";
 import { chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, relative, resolve } from "node:path";
+import { actionTexts, withActions } from "./actions.mjs";
 import { need } from "./modules.mjs";
 
 const { parse } = need("yaml");
@@ -320,7 +322,10 @@ function runJob(workflow, folder) {
   return findings;
 }
 
-const workflow = parse(readFileSync(join(here, ".github/workflows/release.yml"), "utf8"));
+// A step that uses an action of this repository runs as that action's steps
+// (tests/workflows/actions.mjs), each with its stand-in.
+const actions = new Map([...actionTexts(here)].map(([reference, text]) => [reference, parse(text)]));
+const workflow = withActions(parse(readFileSync(join(here, ".github/workflows/release.yml"), "utf8")), actions).workflow;
 const failures = [];
 let runs = 0;
 const runIn = (copy) => runJob(copy, join(scratch, `run-${runs++}`));
