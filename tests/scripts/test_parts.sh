@@ -24,16 +24,20 @@ section=$(awk '/^## / { inside = ($0 == "## What `scripts/test` runs") } inside'
 [ -n "$section" ] || fail "docs/testing.md has no section \"What \`scripts/test\` runs\""
 
 # The parts, in the script's order: each preset of its loop, then each line
-# that starts with a command of the tree (scripts/..., tests/...), but the
-# package install, which the section names as a part of its own too.
+# that starts with a command of the tree (scripts/..., tests/...), with its
+# options (a script run twice, in two modes, is two parts), but the package
+# install, which the section names as a part of its own too.
 parts=$(awk '
   /^[ \t]*#/ { next }
   /^for preset in / { for (i = 4; $i != "do" && $i != ";"; i++) { p = $i; sub(/;$/, "", p); if (p != "") print p } next }
-  /^(scripts|tests)\/[^ ]+/ { print $1 }
+  /^(scripts|tests)\/[^ ]+/ { line = $1; for (i = 2; i <= NF && $i ~ /^--/; i++) line = line " " $i; print line }
 ' "$test_script")
 [ -n "$parts" ] || fail "no part found in scripts/test"
 last=0
 previous=""
+newline='
+'
+IFS=$newline
 for part in $parts; do
   # Where the section first names the part in backquotes.
   at=$(printf '%s\n' "$section" | awk -v part="\`$part\`" '{ i = index($0, part); if (i) { print NR * 1000 + i; exit } }')
@@ -46,6 +50,7 @@ for part in $parts; do
     previous=$part
   fi
 done
+unset IFS
 
 # The table's groups, and those that a script asks for: the words of a line
 # that calls ensure-packages or gathers its groups (group=... or groups=...).
