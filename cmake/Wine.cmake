@@ -21,7 +21,7 @@ endif()
 set(NVIM_HERE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 # The editor's path goes into the runner in single quotes.
 string(REPLACE "'" "'\\''" NVIM_HERE_EDITOR_QUOTED "${NVIM_HERE_EDITOR}")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${CMAKE_BINARY_DIR}/wine-run" @ONLY
+configure_file("${PROJECT_SOURCE_DIR}/tools/wine-run.in" "${CMAKE_BINARY_DIR}/wine-run" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run")

@@ -1,4 +1,4 @@
-# What the Windows workflow's steps decide (.github/windows/
+# What the Windows workflow's steps decide (tests/windows/
 # package-checks.ps1 and judge.ps1), tried on scratch inputs: the PATH as
 # read from a stand-in for the registry, kept between steps and how it
 # changed; the warning of a missing editor; what a new shell finds by name;
@@ -9,7 +9,7 @@
 
 BeforeAll {
   $script:Root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
-  . (Join-Path $Root '.github/windows/package-checks.ps1')
+  . (Join-Path $Root 'tests/windows/package-checks.ps1')
   $script:Folder = 'C:\ProgramData\chocolatey\lib\nvim-here\tools\bin'
 }
 
@@ -288,7 +288,7 @@ Describe 'the PATH that run-tests.cmd gets' {
 
 Describe 'judge.ps1, which runs a judge for a cmd step' {
   BeforeAll {
-    $script:Judge = Join-Path $Root '.github/windows/judge.ps1'
+    $script:Judge = Join-Path $Root 'tests/windows/judge.ps1'
     # This PowerShell again (as Runner.Tests.ps1 starts it).
     $script:PowerShell = (Get-Process -Id $PID).Path
     $script:PowerShellArguments = @()
@@ -420,7 +420,7 @@ choco uninstall nvim-here --from-using
 Describe "the editor's path, read from the release's package" {
   BeforeAll {
     Add-Type -AssemblyName System.IO.Compression.FileSystem
-    $script:Checks = Join-Path $Root '.github/windows/package-checks.ps1'
+    $script:Checks = Join-Path $Root 'tests/windows/package-checks.ps1'
     $template = [IO.File]::ReadAllText((Join-Path $Root 'packaging/chocolatey/tools/nvim-here-verb.ps1.in'))
     if (-not $template.Contains("'@NVIM_HERE_EDITOR_POWERSHELL@'")) {
       throw 'nvim-here-verb.ps1.in no longer gives the editor as @NVIM_HERE_EDITOR_POWERSHELL@ in quotes'

@@ -1,5 +1,5 @@
 # What the Windows workflow's Scoop, winget and zip steps decide
-# (.github/windows/store-checks.ps1), tried on scratch inputs: README.md's
+# (tests/windows/store-checks.ps1), tried on scratch inputs: README.md's
 # blocks, the real one among them; Scoop's manifest and line pointed at a
 # local zip; whether winget can read the manifests; the judge of how the
 # user's PATH changed, on good and bad inputs; and nvim-here as a new
@@ -7,7 +7,7 @@
 
 BeforeAll {
   $script:Root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
-  . (Join-Path $Root '.github/windows/store-checks.ps1')
+  . (Join-Path $Root 'tests/windows/store-checks.ps1')
   $script:Readme = Join-Path $Root 'README.md'
 }
 

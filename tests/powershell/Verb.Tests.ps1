@@ -447,7 +447,7 @@ Describe "The verb's command" {
 
 # The command as Explorer runs it: %V filled in with the folder, the line
 # given to CreateProcess as it stands, started in another folder than the
-# one it names (Start-VerbCommand, .github/windows/verb-checks.ps1, whose
+# one it names (Start-VerbCommand, tests/windows/verb-checks.ps1, whose
 # folder names these are too). PowerShell 7 stands in for Windows
 # PowerShell where none runs (Wine's powershell.exe is a stub); the rest of
 # the line is the verb's own. The launcher is NVIM_HERE_VERB_LAUNCHER, whose
@@ -455,12 +455,12 @@ Describe "The verb's command" {
 # STANDIN_REPORT.
 Describe "The verb's command, started as Explorer starts it" {
   BeforeDiscovery {
-    . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) '.github/windows/verb-checks.ps1')
+    . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'tests/windows/verb-checks.ps1')
     $script:Names = @(Get-VerbFolderName | ForEach-Object { @{ Folder = $_ } })
   }
 
   BeforeAll {
-    . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) '.github/windows/verb-checks.ps1')
+    . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'tests/windows/verb-checks.ps1')
     $script:Launcher = $env:NVIM_HERE_VERB_LAUNCHER
     # Outside TestDrive, which Pester clears with Remove-Item, which would
     # read the [ and ] of a folder's name as wildcards.

@@ -1,11 +1,11 @@
 # What the checks of Explorer's "Open Neovim here" decide
-# (.github/windows/verb-checks.ps1), tried on scratch inputs: the stand-in's
+# (tests/windows/verb-checks.ps1), tried on scratch inputs: the stand-in's
 # record read back and judged, the classes compared, and the verbs as
 # written judged, each shown to find what it is for.
 
 BeforeAll {
   $script:Root = Split-Path -Parent (Split-Path -Parent $PSScriptRoot)
-  . (Join-Path $Root '.github/windows/verb-checks.ps1')
+  . (Join-Path $Root 'tests/windows/verb-checks.ps1')
   $script:Editor = 'C:\tools\neovim\nvim-win64\bin\nvim.exe'
 }
 

@@ -7,7 +7,7 @@
 //   labels of .github/actionlint.yaml); every step that runs the tests can
 //   fail its job, and the jobs each workflow must keep are there (rules.mjs);
 //   every step that names one of the Windows job's judges (the Get-...Problem
-//   functions of .github/windows/*.ps1) fails on its answer; the token and
+//   functions of tests/windows/*.ps1) fails on its answer; the token and
 //   the secrets reach only what needs them, each job's token grants what its
 //   actions and commands need and writes nothing else (permissions.mjs),
 //   and nothing is published before the Windows jobs passed; every action's
@@ -26,7 +26,7 @@
 //   came from, for PowerShell's own parser to read
 //   (scripts/check-powershell --pieces DIR).
 import { spawnSync } from "node:child_process";
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { inputFindings } from "./action-inputs.mjs";
 import { actionFindings, actionTexts, withActions } from "./actions.mjs";
@@ -34,7 +34,7 @@ import { actionlint, configuredLabels } from "./actionlint.mjs";
 import { need } from "./modules.mjs";
 import { markdownPowerShellBlocks, withoutExpressions } from "./powershell.mjs";
 import { permissionFindings } from "./permissions.mjs";
-import { callFindings, judgeFindings, missingJobs, privilegeFindings, REQUIRED, runSteps, workflowFindings } from "./rules.mjs";
+import { callFindings, judgeFindings, missingJobs, privilegeFindings, REQUIRED, runSteps, sparseFindings, workflowFindings } from "./rules.mjs";
 
 const { parseDocument, stringify } = need("yaml");
 
@@ -61,10 +61,10 @@ function filesUnder(dir, test) {
 }
 
 // The judges the Windows job's steps may name, from where they are defined.
-const judges = filesUnder(join(root, ".github", "windows"), (name) => name.endsWith(".ps1")).flatMap((path) =>
+const judges = filesUnder(join(root, "tests", "windows"), (name) => name.endsWith(".ps1")).flatMap((path) =>
   [...readFileSync(path, "utf8").matchAll(/^function\s+(Get-\w+Problem)\b/gm)].map((match) => match[1]),
 );
-if (judges.length === 0) fail(".github/windows", "no judge (a function Get-...Problem) is defined there");
+if (judges.length === 0) fail("tests/windows", "no judge (a function Get-...Problem) is defined there");
 
 // Every finding for a set of workflows (file name -> text) and of this
 // repository's composite actions (reference -> text), each as "FILE: what".
@@ -115,6 +115,7 @@ async function findingsOf(texts, actionTextsOf) {
       ...judgeFindings(workflow, judges),
       ...inputFindings(workflow),
       ...callFindings(workflow, workflows),
+      ...sparseFindings(workflow, (path) => !path.startsWith("/") && existsSync(join(root, path))),
     ]) {
       findings.push(`${file}: ${finding}`);
     }
@@ -235,6 +236,7 @@ const PLANTED = [
   ["windows.yml", "the user's PATH not judged after the zip's way back", withRun("windows", "nvim-here from the zip taken away, README.md's block", judgeLine(/Get-UserPathChangeProblem/, () => null))],
   ["windows.yml", "the user's PATH after Scoop's install judged and its answer ignored", withRun("windows", "nvim-here with Scoop, from README.md's lines", judgeLine(/Get-UserPathChangeProblem/, () => null, { next: true }))],
   ["windows.yml", "nvim-here by name from the zip left out", dropStep("windows", "nvim-here by name, from the zip, with no editor there")],
+  ["windows.yml", "a sparse checkout without the Windows job's helpers", (w) => { checkoutOf(w, "windows").with["sparse-checkout"] = ".github\ntests/powershell\npackaging\n"; }],
   ["windows.yml", "a misspelt input of checkout v5", (w) => { checkoutOf(w, "windows").with["persist-credential"] = false; }],
   ["ci.yml", "debian:13 left out", (w) => { jobOf(w, "linux-next"); delete w.jobs["linux-next"]; }],
   ["ci.yml", "scripts/test || true on Debian 13", withRun("linux-next", "Every test", append(" || true"))],

@@ -165,7 +165,7 @@ export function workflowFindings(workflow) {
 }
 
 // The Windows job's judges (the Get-...Problem functions of
-// .github/windows/*.ps1) return what is wrong and throw nothing; a step
+// tests/windows/*.ps1) return what is wrong and throw nothing; a step
 // that names one must fail on its answer. In PowerShell, the answer kept
 // and thrown on the next line:
 //
@@ -175,7 +175,7 @@ export function workflowFindings(workflow) {
 // in cmd, which goes on after a failed command, through judge.ps1 (which
 // ends 1 on a problem) with the step ended there:
 //
-//   pwsh -NoProfile -NonInteractive -File .github/windows/judge.ps1 Get-...Problem || exit /b 1
+//   pwsh -NoProfile -NonInteractive -File tests/windows/judge.ps1 Get-...Problem || exit /b 1
 //
 // JUDGES lists the judges there are; a name that is none of them is a
 // finding too.
@@ -192,7 +192,7 @@ export function judgeFindings(workflow, judges) {
       const named = [...line.matchAll(JUDGE)].map((match) => match[0]);
       if (named.length === 0 && !JUDGE_RUNNER.test(line)) return;
       for (const name of named) {
-        if (!known.has(name.toLowerCase())) findings.push(`${run.where}: ${name} is no judge of .github/windows`);
+        if (!known.has(name.toLowerCase())) findings.push(`${run.where}: ${name} is no judge of tests/windows`);
       }
       let fails = false;
       if (/^(pwsh|powershell)$/.test(shellName)) {
@@ -203,13 +203,13 @@ export function judgeFindings(workflow, judges) {
       } else if (shellName === "cmd") {
         fails =
           named.length === 1 &&
-          /^\s*(pwsh|powershell)(\.exe)?(\s+-\w+)*\s+-File\s+\.github[\\/]windows[\\/]judge\.ps1\s+Get-\w+Problem\s*\|\|\s*exit\s+(\/b\s+)?1\s*$/i.test(line);
+          /^\s*(pwsh|powershell)(\.exe)?(\s+-\w+)*\s+-File\s+tests[\\/]windows[\\/]judge\.ps1\s+Get-\w+Problem\s*\|\|\s*exit\s+(\/b\s+)?1\s*$/i.test(line);
       }
       if (!fails) {
         findings.push(
           `${run.where}: "${line.trim()}" names a judge, and the step does not fail on its answer ` +
             (shellName === "cmd"
-              ? "(in cmd: pwsh -File .github/windows/judge.ps1 NAME || exit /b 1)"
+              ? "(in cmd: pwsh -File tests/windows/judge.ps1 NAME || exit /b 1)"
               : "(keep it, $problems = @(NAME ...), and on the next line: if ($problems.Count -ne 0) { throw ... })"),
         );
       }
@@ -376,6 +376,35 @@ export function callFindings(workflow, workflows) {
     }
     for (const [key, input] of Object.entries(inputs)) {
       if (input?.required && !(key in (job.with ?? {}))) findings.push(`job ${jobId}: ${job.uses} needs the input "${key}"`);
+    }
+  }
+  return findings;
+}
+
+// Findings for each job whose checkout is sparse, in cone mode (the
+// default): every file or folder of the repository that its steps name
+// (with / or \ between the names) must be one the checkout brings, a folder
+// of its patterns or below one, or a file at the top. A job that ran only on
+// Windows would otherwise learn of a missing helper there alone. (A checkout
+// of gitignore patterns is left to a real clone: publish.mjs.)
+export function sparseFindings(workflow, inTree) {
+  const findings = [];
+  for (const [jobId, job] of Object.entries(workflow.jobs ?? {})) {
+    const checkout = (job.steps ?? []).find((step) => /^actions\/checkout@/.test(step.uses ?? ""));
+    const sparse = checkout?.with?.["sparse-checkout"];
+    if (sparse === undefined || String(checkout.with["sparse-checkout-cone-mode"] ?? "true") === "false") continue;
+    const folders = String(sparse).split("\n").map((line) => line.trim().replace(/^\/|\/$/g, "")).filter((line) => line !== "");
+    const brought = (path) => !path.includes("/") || folders.some((folder) => path === folder || path.startsWith(`${folder}/`));
+    const named = new Set();
+    for (const step of job.steps ?? []) {
+      if (typeof step.run !== "string") continue;
+      for (const match of step.run.matchAll(/(?<![\w.$%:\\/-])(?:\.[\\/])?((?:[\w.-]+[\\/])+[\w.-]+)/g)) {
+        const path = match[1].replaceAll("\\", "/");
+        if (inTree(path)) named.add(path);
+      }
+    }
+    for (const path of [...named].sort()) {
+      if (!brought(path)) findings.push(`job ${jobId}: its steps name ${path}, which its sparse checkout (${folders.join(", ")}) leaves out`);
     }
   }
   return findings;

@@ -2,7 +2,7 @@
 # says what a judge is) for a step whose shell is not PowerShell (a cmd
 # step), on what the judge reads from the environment by itself:
 #
-#   pwsh -NoProfile -NonInteractive -File .github/windows/judge.ps1 NAME || exit /b 1
+#   pwsh -NoProfile -NonInteractive -File tests/windows/judge.ps1 NAME || exit /b 1
 #
 # It prints each problem the judge NAME (a Get-...Problem function) finds
 # and ends 1 when there is any; with none it says so and ends 0. A NAME
