@@ -154,11 +154,11 @@ std::wstring scratch_directory() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
+  const bool failing_starts =
+      is_set(L"NVIM_HERE_FAILED_STARTS") || is_set(L"NVIM_HERE_FAILED_EDITOR_STARTS");
   const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")    ? L"-console"
                        : is_set(L"NVIM_HERE_OTHER_LANGUAGE") ? L"-other-language"
-                       : is_set(L"NVIM_HERE_FAILED_STARTS") ||
-                               is_set(L"NVIM_HERE_FAILED_EDITOR_STARTS")
-                           ? L"-failing-starts"
+                       : failing_starts                      ? L"-failing-starts"
                                                              : L"";
   std::wstring directory = std::wstring(temp) + L"nvim-here-e2e" + run;
   CreateDirectoryW(directory.c_str(), nullptr);
@@ -496,8 +496,9 @@ Ran run(const Launch& launch) {
     const char* why = nullptr;
     if (!ran.started && ran.start_error == ERROR_INTERNAL_ERROR &&
         (planted == Planted::launcher_start || own_retries-- > 0)) {
-      why = planted == Planted::launcher_start ? "this test failed its start of the launcher on purpose"
-                                               : "this test could not start the launcher";
+      why = planted == Planted::launcher_start
+                ? "this test failed its start of the launcher on purpose"
+                : "this test could not start the launcher";
     } else if (ran.started && launcher_could_not_start_because(ran, ERROR_INTERNAL_ERROR) &&
                launcher_retries-- > 0) {
       why = planted == Planted::editor_start
