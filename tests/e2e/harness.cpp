@@ -84,6 +84,44 @@ DWORD error_of_starting(const wchar_t* path) {
   return GetLastError();
 }
 
+// --- The launcher's own words ---------------------------------------------------
+
+namespace {
+
+nvim_here::TextView as_text(std::wstring_view text) {
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::string report_first_line(const nvim_here::Failure& failure, std::optional<std::string> given) {
+  auto text_of = [&given](std::uint32_t code) {
+    const std::wstring text = utf16(given ? *given : system_text(code));
+    return nvim_here::Text(as_text(text));
+  };
+  const nvim_here::Text heading = nvim_here::report_heading(failure, {}, text_of);
+  const nvim_here::Text first = heading.substr(0, heading.find(u'\n'));
+  return utf8(std::wstring_view(reinterpret_cast<const wchar_t*>(first.data()), first.size()));
+}
+
+std::string exit_status_line(DWORD exit_code) {
+  return report_first_line({.kind = nvim_here::Failure::Kind::editor_failed, .code = exit_code});
+}
+
+std::string start_failed_line(std::wstring_view editor, DWORD code,
+                              std::optional<std::string> system_text) {
+  return report_first_line(
+      {.kind = nvim_here::Failure::Kind::start_failed, .code = code, .subject = as_text(editor)},
+      std::move(system_text));
+}
+
+std::string not_found_line(std::wstring_view editor, std::optional<DWORD> code) {
+  using enum nvim_here::Failure::Kind;
+  return report_first_line({.kind = code ? look_up_failed : no_file_found,
+                            .code = code.value_or(0),
+                            .subject = as_text(editor)});
+}
+
 // --- Which run this is ----------------------------------------------------------
 
 bool is_set(const wchar_t* variable) {
@@ -116,9 +154,11 @@ std::wstring scratch_directory() {
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
+  const bool failing_starts =
+      is_set(L"NVIM_HERE_FAILED_STARTS") || is_set(L"NVIM_HERE_FAILED_EDITOR_STARTS");
   const wchar_t* run = is_set(L"NVIM_HERE_CONSOLE_TESTS")    ? L"-console"
                        : is_set(L"NVIM_HERE_OTHER_LANGUAGE") ? L"-other-language"
-                       : is_set(L"NVIM_HERE_FAILED_STARTS")  ? L"-failing-starts"
+                       : failing_starts                      ? L"-failing-starts"
                                                              : L"";
   std::wstring directory = std::wstring(temp) + L"nvim-here-e2e" + run;
   CreateDirectoryW(directory.c_str(), nullptr);
@@ -154,27 +194,43 @@ std::vector<std::wstring> own_environment() {
   return entries;
 }
 
-// NVIM_HERE_FAILED_STARTS=N: the run fails the first start of each of its
-// first N launches on purpose, as Wine's fail now and then, so that N
-// launches each need one retry and a check can see the count of retries fail
-// the run.
+// Starts failed on purpose, as Wine's fail now and then, so that a check can
+// see the harness make them again and the count of retries fail the run:
+// NVIM_HERE_FAILED_STARTS=N fails the harness's own start of the launcher in
+// each of the run's first N launches; NVIM_HERE_FAILED_EDITOR_STARTS=M then
+// the launcher's start of the editor in each of the M launches after those,
+// as the launcher reports it.
+enum class Planted { nothing, launcher_start, editor_start };
+
+unsigned long planted_count(const wchar_t* variable) {
+  wchar_t value[16];
+  const DWORD length = GetEnvironmentVariableW(variable, value, 16);
+  return length > 0 && length < 16 ? std::wcstoul(value, nullptr, 10) : 0;
+}
+
 unsigned long failed_starts_planted() {
-  static const unsigned long planted = [] {
-    wchar_t value[16];
-    const DWORD length = GetEnvironmentVariableW(L"NVIM_HERE_FAILED_STARTS", value, 16);
-    return length > 0 && length < 16 ? std::wcstoul(value, nullptr, 10) : 0;
-  }();
+  static const unsigned long planted = planted_count(L"NVIM_HERE_FAILED_STARTS");
   return planted;
 }
 
-// Whether a new launch is one whose first start fails on purpose. Its other
-// starts never do, so that Wine's own failures, which may come among them,
-// cannot bring on more planted ones.
-bool fails_on_purpose() {
-  static unsigned long failed = 0;
-  if (failed == failed_starts_planted()) return false;
-  ++failed;
-  return true;
+unsigned long failed_editor_starts_planted() {
+  static const unsigned long planted = planted_count(L"NVIM_HERE_FAILED_EDITOR_STARTS");
+  return planted;
+}
+
+bool plants_failures() {
+  return failed_starts_planted() + failed_editor_starts_planted() > 0;
+}
+
+// What fails on purpose in a new launch. Only its first start may, so that
+// Wine's own failures, which may come among its other starts, cannot bring
+// on more planted ones.
+Planted fails_on_purpose() {
+  static unsigned long launches = 0;
+  if (launches == failed_starts_planted() + failed_editor_starts_planted()) {
+    return Planted::nothing;
+  }
+  return ++launches <= failed_starts_planted() ? Planted::launcher_start : Planted::editor_start;
 }
 
 // The value of `name` in the launch's environment, or empty.
@@ -188,13 +244,21 @@ std::wstring variable_of(const Launch& launch, const std::wstring& name) {
 }
 
 // Starts `launch` once and waits for it; or, failing on purpose, gives what
-// a start that Wine failed gives, without starting anything.
-Ran run_once(const Launch& launch, bool fail_on_purpose) {
+// a start that Wine failed gives, without starting anything: for the
+// harness's own start, no process; for the launcher's start of the editor,
+// the launcher's report of that, in its own words.
+Ran run_once(const Launch& launch, Planted planted) {
   Ran ran;
   ran.directory = launch.directory.empty() ? scratch_directory() : launch.directory;
-  if (fail_on_purpose) {
+  if (planted == Planted::launcher_start) {
     ran.started = false;
     ran.start_error = ERROR_INTERNAL_ERROR;
+    return ran;
+  }
+  if (planted == Planted::editor_start) {
+    ran.exit_code = 2;
+    ran.err = start_failed_line(kEditor, ERROR_INTERNAL_ERROR) +
+              "\n\nraised in start_child\n\tat child_process.cpp:1\ncall stack:\n";
     return ran;
   }
   const std::wstring scratch = scratch_directory();
@@ -255,18 +319,26 @@ Ran run_once(const Launch& launch, bool fail_on_purpose) {
 }
 
 // Whether the launcher's report, on either stream, says that its own start
-// of the editor failed with the system's text for `code`.
+// of the editor failed with the system's text for `code`: a line that reads
+// as the launcher's first line for that failure, whatever editor it names.
+// The line is the launcher's own rule code's, made for a stand-in path and
+// cut where the path goes.
 bool launcher_could_not_start_because(const Ran& ran, DWORD code) {
-  const std::string ending = ": " + system_text(code) + "\n";
+  static constexpr wchar_t kStandInPath[] = L"\x1\x2";
+  const std::string line = start_failed_line(kStandInPath, code);
+  const std::size_t path_at = line.find(utf8(kStandInPath));
+  const std::string before = line.substr(0, path_at);
+  const std::string after = line.substr(path_at + utf8(kStandInPath).size()) + "\n";
   for (const std::string* stream : {&ran.err, &ran.out}) {
-    const std::size_t start = stream->find("panic: fork/exec ");
-    if (start == std::string::npos) continue;
-    const std::size_t end = stream->find('\n', start);
-    if (end == std::string::npos) continue;
-    const std::string first_line = stream->substr(start, end + 1 - start);
-    if (first_line.size() >= ending.size() &&
-        first_line.compare(first_line.size() - ending.size(), ending.size(), ending) == 0) {
-      return true;
+    for (std::size_t start = stream->find(before); start != std::string::npos;
+         start = stream->find(before, start + 1)) {
+      const std::size_t end = stream->find('\n', start);
+      if (end == std::string::npos) break;
+      const std::string first_line = stream->substr(start, end + 1 - start);
+      if (first_line.size() >= before.size() + after.size() &&
+          first_line.compare(first_line.size() - after.size(), after.size(), after) == 0) {
+        return true;
+      }
     }
   }
   return false;
@@ -279,7 +351,7 @@ bool launcher_could_not_start_because(const Ran& ran, DWORD code) {
 struct LaunchSeen {
   Launch launch;
   Ran ran;
-  bool failed_on_purpose = false;
+  Planted failed_on_purpose = Planted::nothing;
   std::string editor_report;  // the file in STANDIN_REPORT, when one was named
   bool editor_reported = false;
 };
@@ -325,7 +397,7 @@ class LaunchLog : public testing::EmptyTestEventListener {
         if (!seen.ran.started) {
           std::printf("not started: error %lu, %s%s\n", seen.ran.start_error,
                       system_text(seen.ran.start_error).c_str(),
-                      seen.failed_on_purpose ? " (on purpose)" : "");
+                      seen.failed_on_purpose != Planted::nothing ? " (on purpose)" : "");
           continue;
         }
         std::printf("exit status %lu (0x%lx)\n", seen.ran.exit_code, seen.ran.exit_code);
@@ -375,7 +447,7 @@ std::vector<Retry> retries;
 class RetryCount : public testing::Environment {
  public:
   void TearDown() override {
-    const bool planting = failed_starts_planted() > 0;
+    const bool planting = plants_failures();
     std::size_t counted = 0;
     std::string cases;
     std::string uncounted;
@@ -413,7 +485,7 @@ class RetryCount : public testing::Environment {
 Ran run(const Launch& launch) {
   int own_retries = 2;
   int launcher_retries = 1;
-  for (bool planted = fails_on_purpose();; planted = false) {
+  for (Planted planted = fails_on_purpose();; planted = Planted::nothing) {
     Ran ran = run_once(launch, planted);
     LaunchSeen seen{launch, ran, planted};
     if (const std::wstring report = variable_of(launch, L"STANDIN_REPORT"); !report.empty()) {
@@ -422,12 +494,16 @@ Ran run(const Launch& launch) {
     }
     launches_of_this_case.push_back(std::move(seen));
     const char* why = nullptr;
-    if (!ran.started && ran.start_error == ERROR_INTERNAL_ERROR && (planted || own_retries-- > 0)) {
-      why = planted ? "this test failed its start of the launcher on purpose"
-                    : "this test could not start the launcher";
+    if (!ran.started && ran.start_error == ERROR_INTERNAL_ERROR &&
+        (planted == Planted::launcher_start || own_retries-- > 0)) {
+      why = planted == Planted::launcher_start
+                ? "this test failed its start of the launcher on purpose"
+                : "this test could not start the launcher";
     } else if (ran.started && launcher_could_not_start_because(ran, ERROR_INTERNAL_ERROR) &&
                launcher_retries-- > 0) {
-      why = "the launcher could not start the editor";
+      why = planted == Planted::editor_start
+                ? "the launcher could not start the editor, failed on purpose"
+                : "the launcher could not start the editor";
     }
     if (why == nullptr) {
       EXPECT_TRUE(ran.started) << "could not start the launcher: error " << ran.start_error << ", "
@@ -435,10 +511,11 @@ Ran run(const Launch& launch) {
       return ran;
     }
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    retries.push_back({std::string(info->test_suite_name()) + "." + info->name(), planted});
+    const bool on_purpose = planted != Planted::nothing;
+    retries.push_back({std::string(info->test_suite_name()) + "." + info->name(), on_purpose});
     std::printf("[ RETRY    ] %s: error %u, %s; launching again\n", why,
                 static_cast<unsigned>(ERROR_INTERNAL_ERROR),
-                planted ? "planted" : "Wine's internal error");
+                on_purpose ? "planted" : "Wine's internal error");
     std::fflush(stdout);
   }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "beside_this.hpp"
+#include "rules/failure.hpp"
 
 #include <map>
 #include <optional>
@@ -65,6 +66,25 @@ std::string system_text(DWORD code);
 
 // The error code with which starting `path` fails here.
 DWORD error_of_starting(const wchar_t* path);
+
+// --- The launcher's own words ---------------------------------------------------
+
+// The first line of the report the launcher writes for `failure`, in UTF-8,
+// made by the launcher's own rule code (src/rules/failure.*), with
+// `system_text` as the system's text for the failure's code, or else what
+// system_text() gives for it: the cases check where the launcher puts its
+// words, and the unit tests what they are.
+std::string report_first_line(const nvim_here::Failure& failure,
+                              std::optional<std::string> system_text = std::nullopt);
+
+// The editor ended with `exit_code`.
+std::string exit_status_line(DWORD exit_code);
+// Starting `editor` failed with the system's error `code`.
+std::string start_failed_line(std::wstring_view editor, DWORD code,
+                              std::optional<std::string> system_text = std::nullopt);
+// `editor` was looked for and not found: with `code`, only the path itself
+// was looked for and the system said why; without, no file was found.
+std::string not_found_line(std::wstring_view editor, std::optional<DWORD> code = std::nullopt);
 
 // --- Which run this is ----------------------------------------------------------
 

@@ -73,16 +73,12 @@ TEST(ExitCode, ZeroEndsTheLauncherQuietlyWithZero) {
 }
 
 TEST(ExitCode, AnyOtherCodeIsReportedAndBecomesTwo) {
-  const std::pair<const wchar_t*, const char*> cases[] = {
-      {L"1", "panic: exit status 1"},
-      {L"2", "panic: exit status 2"},
-      {L"65535", "panic: exit status 65535"},
-      {L"65536", "panic: exit status 0x10000"},
-      {L"0xC0000005", "panic: exit status 0xc0000005"},
+  const std::pair<const wchar_t*, DWORD> cases[] = {
+      {L"1", 1}, {L"2", 2}, {L"65535", 65535}, {L"65536", 65536}, {L"0xC0000005", 0xC0000005},
   };
-  for (const auto& [code, first_line] : cases) {
-    Ran ran = run({.extra = {std::wstring(L"STANDIN_EXIT_CODE=") + code}});
-    EXPECT_EQ(panic_line(ran, "main"), first_line);
+  for (const auto& [given, code] : cases) {
+    Ran ran = run({.extra = {std::wstring(L"STANDIN_EXIT_CODE=") + given}});
+    EXPECT_EQ(panic_line(ran, "main"), exit_status_line(code));
     EXPECT_NE(ran.err.find("\tnvim-here-test.exe+0x"), std::string::npos) << ran.err;
     EXPECT_EQ(ran.out.rfind("image=", 0), 0u) << "the editor ran first";
   }
@@ -91,12 +87,9 @@ TEST(ExitCode, AnyOtherCodeIsReportedAndBecomesTwo) {
 // --- Starting fails ------------------------------------------------------------
 
 TEST(StartFailure, PathextDecidesWhetherTheMissingEditorIsStartedOrLookedFor) {
-  const std::string created = "panic: fork/exec " + utf8(kMissingEditor) + ": " +
-                              system_text(error_of_starting(kMissingEditor));
-  // The path quoted, each backslash doubled.
-  const std::string not_found = "panic: exec: \"" + escaped(kMissingEditor) + "\": ";
+  const std::string created = start_failed_line(kMissingEditor, error_of_starting(kMissingEditor));
   GetFileAttributesW(kMissingEditor);
-  const std::string looked_up = not_found + system_text(GetLastError());
+  const std::string looked_up = not_found_line(kMissingEditor, GetLastError());
   struct Case {
     std::vector<std::wstring> environment;  // and SystemRoot
     std::string first_line;
@@ -116,7 +109,7 @@ TEST(StartFailure, PathextDecidesWhetherTheMissingEditorIsStartedOrLookedFor) {
       // Unset, it stands for the system's list, which has .exe.
       {{}, created, "start_child"},
       // Without it, the file is looked for, and not found.
-      {{L"PATHEXT=.COM;.BAT"}, not_found + "file does not exist", "start_editor"},
+      {{L"PATHEXT=.COM;.BAT"}, not_found_line(kMissingEditor), "start_editor"},
       // With no extension at all, the one look-up says why.
       {{L"PATHEXT=;;"}, looked_up, "start_editor"},
   };
@@ -135,15 +128,13 @@ TEST(StartFailure, AFileThatIsNoProgramGivesTheSystemsTextWithItsInsertAsItStand
   ASSERT_NE(text.find("%1"), std::string::npos) << "error " << code << ": " << text;
   Ran ran = run({.program = program(L"nvim-here-not-a-program.exe"),
                  .environment = environment_with({L"PATHEXT=.COM;.EXE"})});
-  EXPECT_EQ(panic_line(ran, "start_child"),
-            "panic: fork/exec " + utf8(kNotAProgramEditor) + ": " + text);
+  EXPECT_EQ(panic_line(ran, "start_child"), start_failed_line(kNotAProgramEditor, code));
 }
 
 TEST(StartFailure, AReportToAFileIsUtf8) {
   const DWORD code = error_of_starting(kMissingLettersEditor);
   Ran ran = run({.program = program(L"nvim-here-missing-letters.exe")});
-  EXPECT_EQ(panic_line(ran, "start_child"),
-            "panic: fork/exec " + utf8(kMissingLettersEditor) + ": " + system_text(code));
+  EXPECT_EQ(panic_line(ran, "start_child"), start_failed_line(kMissingLettersEditor, code));
 }
 
 // CTest runs the start-failure cases once more on a system whose own
@@ -159,8 +150,7 @@ TEST(StartFailure, TheSystemsTextIsUsEnglishOnASystemInAnotherLanguage) {
   ASSERT_NE(text_in_language(code, kDefaultLanguage), english)
       << "the system's own language gives the same text";
   Ran ran = run({.program = program(L"nvim-here-missing.exe")});
-  EXPECT_EQ(panic_line(ran, "start_child"),
-            "panic: fork/exec " + utf8(kMissingEditor) + ": " + english);
+  EXPECT_EQ(panic_line(ran, "start_child"), start_failed_line(kMissingEditor, code, english));
 }
 
 // --- Finding the executable ----------------------------------------------------
@@ -347,7 +337,7 @@ TEST(Handles, OneHandleForOutputAndErrorTakesTheEditorsOutputThenTheReport) {
   const std::size_t report_start = ran.out.rfind(said);
   ASSERT_NE(report_start, std::string::npos) << ran.out;
   const Ran report{.exit_code = ran.exit_code, .err = ran.out.substr(report_start + said.size())};
-  EXPECT_EQ(panic_line(report, "main"), "panic: exit status 3");
+  EXPECT_EQ(panic_line(report, "main"), exit_status_line(3));
 }
 
 // Both output handles missing: the editor still starts, with the substitute
@@ -581,9 +571,8 @@ std::string printable_rows(const std::vector<std::wstring>& rows) {
 }
 
 TEST_F(Console, TheReportIsWrittenToTheConsoleOnceAsItStands) {
-  const std::wstring missing_letters = L"panic: fork/exec " + std::wstring(kMissingLettersEditor) +
-                                       L": " +
-                                       utf16(system_text(error_of_starting(kMissingLettersEditor)));
+  const std::wstring missing_letters =
+      utf16(start_failed_line(kMissingLettersEditor, error_of_starting(kMissingLettersEditor)));
   struct Case {
     const char* what;
     std::wstring program;
@@ -596,7 +585,7 @@ TEST_F(Console, TheReportIsWrittenToTheConsoleOnceAsItStands) {
        program(L"nvim-here-test.exe"),
        {L"STANDIN_EXIT_CODE=5"},
        GENERIC_READ | GENERIC_WRITE,
-       L"panic: exit status 5"},
+       utf16(exit_status_line(5))},
       {"letters beyond ASCII",
        program(L"nvim-here-missing-letters.exe"),
        {},

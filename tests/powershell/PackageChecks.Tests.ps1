@@ -186,30 +186,80 @@ Describe 'what a new shell finds by name' {
   }
 }
 
+Describe 'the report lines' {
+  It 'reads NAME=LINE lines, with either line end, a line holding = kept whole' {
+    $file = Join-Path $TestDrive 'report-lines.txt'
+    [IO.File]::WriteAllText($file, "one=panic: a = b`r`ntwo=panic: x %SYSTEM_TEXT% y`n")
+    $lines = Read-ReportLines $file
+    $lines.Keys.Count | Should -Be 2
+    $lines['one'] | Should -BeExactly 'panic: a = b'
+    Get-ReportLine $lines 'two' 'Not found.' | Should -BeExactly 'panic: x Not found. y'
+  }
+
+  It 'throws for <Case>' -ForEach @(
+    @{ Case = 'no file'; Text = $null; Thrown = 'no report lines at' }
+    @{ Case = 'a file without a line'; Text = "`r`n"; Thrown = 'holds no NAME=LINE line' }
+  ) {
+    $file = Join-Path $TestDrive "$([guid]::NewGuid().ToString('N')).txt"
+    if ($null -ne $Text) { [IO.File]::WriteAllText($file, $Text) }
+    { Read-ReportLines $file } | Should -Throw "*$Thrown*"
+  }
+
+  It 'throws for a line it does not have' {
+    { Get-ReportLine @{ one = 'x' } 'two' '' } | Should -Throw '*have no two*'
+  }
+
+  # The build's own, from the launcher's rule code: where NVIM_HERE_REPORT_LINES
+  # names none, the judges below cannot be tried, and this says so.
+  It "is the build's, with the cases the judges ask for" {
+    $lines = Read-ReportLines
+    foreach ($name in 'start-failed-2', 'start-failed-3', 'editor-ended-1', 'editor-ended-65536') {
+      $lines.ContainsKey($name) | Should -BeTrue -Because "the judges ask for $name"
+    }
+    $lines['start-failed-3'] | Should -BeLike '*%SYSTEM_TEXT%*'
+  }
+}
+
 Describe 'the run with no editor' {
   BeforeAll {
-    $script:Path = 'C:\tools\neovim\nvim-win64\bin\nvim.exe'
+    $script:Lines = Read-ReportLines
     $script:Message = 'The system cannot find the path specified.'
-    $script:First = "panic: fork/exec ${Path}: $Message"
+    $script:First = Get-ReportLine $Lines 'start-failed-3' $Message
+    # The same failure in another of Windows' words.
+    $script:Other = Get-ReportLine $Lines 'start-failed-3' 'The system cannot find the file specified.'
   }
   It '<Case>' -ForEach @(
     @{ Case = 'exit status 2 and the whole report'; Status = 2; Report = @('FIRST', '', 'raised in start_editor', '	at main.cpp:40', 'call stack:'); Problem = $null }
     @{ Case = 'another exit status'; Status = 1; Report = @('FIRST', '', 'raised in start_editor'); Problem = 'exit status is 1, not 2' }
     @{ Case = 'exit status 0'; Status = 0; Report = @('FIRST', '', 'raised in start_editor'); Problem = 'exit status is 0, not 2' }
     @{ Case = 'nothing written'; Status = 2; Report = @(); Problem = 'nothing was written' }
-    @{ Case = "another error's text"; Status = 2; Report = @('panic: fork/exec C:\tools\neovim\nvim-win64\bin\nvim.exe: The system cannot find the file specified.', '', 'raised in x'); Problem = 'the report starts' }
-    @{ Case = 'the first line in another case'; Status = 2; Report = @('PANIC: fork/exec C:\tools\neovim\nvim-win64\bin\nvim.exe: The system cannot find the path specified.', '', 'raised in x'); Problem = 'the report starts' }
+    @{ Case = "another error's text"; Status = 2; Report = @('OTHER', '', 'raised in x'); Problem = 'the report starts' }
+    @{ Case = 'the first line in another case'; Status = 2; Report = @('FIRST IN CAPITALS', '', 'raised in x'); Problem = 'the report starts' }
     @{ Case = 'a first line with more after it'; Status = 2; Report = @('FIRST (2)', '', 'raised in x'); Problem = 'the report starts' }
     @{ Case = 'the first line alone'; Status = 2; Report = @('FIRST'); Problem = 'no empty line and place' }
   ) {
-    $lines = @($Report | ForEach-Object { if ($_ -eq 'FIRST') { $First } elseif ($_ -eq 'FIRST (2)') { "$First (2)" } else { $_ } })
-    $problems = @(Get-NoEditorProblem $Status $lines $Path $Message)
+    $given = @($Report | ForEach-Object {
+        switch -CaseSensitive ($_) {
+          'FIRST' { $First }
+          'FIRST (2)' { "$First (2)" }
+          'FIRST IN CAPITALS' { $First.ToUpperInvariant() }
+          'OTHER' { $Other }
+          default { $_ }
+        }
+      })
+    $problems = @(Get-NoEditorProblem $Status $given 3 $Message $Lines)
     if ($null -eq $Problem) {
       $problems | Should -BeNullOrEmpty
     } else {
       $problems.Count | Should -Be 1
       $problems[0] | Should -Match ([regex]::Escape($Problem))
     }
+  }
+
+  It 'takes the line for the error it is given' {
+    $own = @{ 'start-failed-2' = 'two: %SYSTEM_TEXT%'; 'start-failed-3' = 'three: %SYSTEM_TEXT%' }
+    Get-NoEditorProblem 2 @('two: gone', '', 'raised in x') 2 'gone' $own | Should -BeNullOrEmpty
+    Get-NoEditorProblem 2 @('three: gone', '', 'raised in x') 2 'gone' $own | Should -Match 'not \[two: gone\]'
   }
 
   It "meets the path's error where the folder is missing, the file's where it is there" {
@@ -221,23 +271,32 @@ Describe 'the run with no editor' {
 }
 
 Describe 'the run with an editor that ends at once' {
+  BeforeAll {
+    $script:Lines = Read-ReportLines
+  }
+  # LINE N stands for the first line of the report for exit code N, as the
+  # launcher's rule code words it, in reports and problems alike.
   It '<Case>' -ForEach @(
     @{ Case = ':qa, exit status 0 and nothing written'; Code = 0; Status = 0; Report = @(); Problem = $null }
     @{ Case = ':qa, exit status 2'; Code = 0; Status = 2; Report = @(); Problem = 'the exit status is 2, not 0' }
-    @{ Case = ':qa, a report written'; Code = 0; Status = 0; Report = @('panic: exit status 1'); Problem = 'standard error got \[panic: exit status 1\], not nothing' }
-    @{ Case = ':qa, an empty line written'; Code = 0; Status = 0; Report = @(''); Problem = 'standard error got \[\], not nothing' }
-    @{ Case = ':cq, exit status 2 and the report'; Code = 1; Status = 2; Report = @('panic: exit status 1', '', 'raised in main', '	at main.cpp:58', 'call stack:'); Problem = $null }
-    @{ Case = ':cq, exit status 1, the editor''s own'; Code = 1; Status = 1; Report = @('panic: exit status 1', '', 'raised in main'); Problem = 'the exit status is 1, not 2' }
-    @{ Case = ':cq, exit status 0'; Code = 1; Status = 0; Report = @('panic: exit status 1', '', 'raised in main'); Problem = 'the exit status is 0, not 2' }
-    @{ Case = ':cq, exit status 3'; Code = 1; Status = 3; Report = @('panic: exit status 1', '', 'raised in main'); Problem = 'the exit status is 3, not 2' }
+    @{ Case = ':qa, a report written'; Code = 0; Status = 0; Report = @('LINE 1'); Problem = 'standard error got [LINE 1], not nothing' }
+    @{ Case = ':qa, an empty line written'; Code = 0; Status = 0; Report = @(''); Problem = 'standard error got [], not nothing' }
+    @{ Case = ':cq, exit status 2 and the report'; Code = 1; Status = 2; Report = @('LINE 1', '', 'raised in main', '	at main.cpp:58', 'call stack:'); Problem = $null }
+    @{ Case = ':cq, exit status 1, the editor''s own'; Code = 1; Status = 1; Report = @('LINE 1', '', 'raised in main'); Problem = 'the exit status is 1, not 2' }
+    @{ Case = ':cq, exit status 0'; Code = 1; Status = 0; Report = @('LINE 1', '', 'raised in main'); Problem = 'the exit status is 0, not 2' }
+    @{ Case = ':cq, exit status 3'; Code = 1; Status = 3; Report = @('LINE 1', '', 'raised in main'); Problem = 'the exit status is 3, not 2' }
     @{ Case = ':cq, nothing written'; Code = 1; Status = 2; Report = @(); Problem = 'nothing was written to standard error' }
-    @{ Case = ':cq, another code named'; Code = 1; Status = 2; Report = @('panic: exit status 10', '', 'raised in main'); Problem = 'starts \[panic: exit status 10\], not \[panic: exit status 1\]' }
-    @{ Case = ':cq, the first line alone'; Code = 1; Status = 2; Report = @('panic: exit status 1'); Problem = 'no empty line and place' }
-    @{ Case = 'the largest decimal code'; Code = 65535; Status = 2; Report = @('panic: exit status 65535', '', 'raised in main'); Problem = $null }
-    @{ Case = 'a code above 65535, in hexadecimal'; Code = 65536; Status = 2; Report = @('panic: exit status 0x10000', '', 'raised in main'); Problem = $null }
-    @{ Case = 'a crash, as $LASTEXITCODE gives it'; Code = -1073741819; Status = 2; Report = @('panic: exit status 0xc0000005', '', 'raised in main'); Problem = $null }
+    @{ Case = ':cq, another code named'; Code = 1; Status = 2; Report = @('LINE 10', '', 'raised in main'); Problem = 'starts [LINE 10], not [LINE 1]' }
+    @{ Case = ':cq, the first line alone'; Code = 1; Status = 2; Report = @('LINE 1'); Problem = 'no empty line and place' }
+    @{ Case = 'the largest decimal code'; Code = 65535; Status = 2; Report = @('LINE 65535', '', 'raised in main'); Problem = $null }
+    @{ Case = 'a code above 65535'; Code = 65536; Status = 2; Report = @('LINE 65536', '', 'raised in main'); Problem = $null }
+    @{ Case = 'a crash, as $LASTEXITCODE gives it'; Code = -1073741819; Status = 2; Report = @('LINE 3221225477', '', 'raised in main'); Problem = $null }
+    @{ Case = 'a crash named as a code of its own'; Code = -1073741819; Status = 2; Report = @('LINE 65536', '', 'raised in main'); Problem = 'starts [LINE 65536], not [LINE 3221225477]' }
   ) {
-    $problems = @(Get-EditorExitProblem -ExitCode $Code -Status $Status -Report $Report)
+    $line = { param($Text) [regex]::Replace($Text, 'LINE (\d+)', { param($m) $Lines["editor-ended-$($m.Groups[1].Value)"] }) }
+    $Report = @($Report | ForEach-Object { & $line $_ })
+    if ($null -ne $Problem) { $Problem = [regex]::Escape((& $line $Problem)) }
+    $problems = @(Get-EditorExitProblem -ExitCode $Code -Status $Status -Report $Report -Lines $Lines)
     if ($null -eq $Problem) {
       $problems | Should -BeNullOrEmpty
     } else {

@@ -543,7 +543,7 @@ Describe "The verb's command, started as Explorer starts it" {
   }
 
   It 'after <Name>, keeps the window until Enter' -ForEach @(
-    @{ Name = 'an editor that ended with 1'; Folder = 'there'; Said = 'panic: exit status 1'; Status = 2 }
+    @{ Name = 'an editor that ended with 1'; Folder = 'there'; Said = 'LINE 1'; Status = 2 }
     @{ Name = 'no folder, as an empty %V gives'; Folder = ''; Said = 'Explorer named no folder'; Status = 2 }
     @{ Name = 'a folder that is not there'; Folder = 'missing'; Said = 'could not be started in'; Status = 2 }
   ) {
@@ -560,7 +560,13 @@ Describe "The verb's command, started as Explorer starts it" {
     $started.Process.StandardInput.Close()
     $started.Process.WaitForExit(60000) | Should -BeTrue -Because 'Enter ends the wait'
     $started.Process.ExitCode | Should -Be $Status
-    $started.Errors.Result | Should -BeLike "*$Said*"
+    # LINE 1: the report's first line for an editor that ended with 1, as
+    # the launcher's rule code words it.
+    if ($Said -eq 'LINE 1') {
+      . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) '.github/windows/package-checks.ps1')
+      $Said = Get-ReportLine (Read-ReportLines) 'editor-ended-1'
+    }
+    $started.Errors.Result | Should -BeLike "*$([WildcardPattern]::Escape($Said))*"
     Test-Path -LiteralPath $report | Should -Be ($Folder -eq 'there')
   }
 }

@@ -166,6 +166,30 @@ function Get-MissingEditorError([string] $Editor) {
   if (Test-Path -LiteralPath (Split-Path -Parent $Editor) -PathType Container) { 2 } else { 3 }
 }
 
+# The first lines of nvim-here's reports as its own rule code words them:
+# the report-lines.txt that the build writes, and the test bundle carries
+# (NVIM_HERE_REPORT_LINES names it), one NAME=LINE a line. A table keyed by
+# NAME; a file missing or without a line throws, as nothing can be judged.
+function Read-ReportLines([string] $Path = $env:NVIM_HERE_REPORT_LINES) {
+  if (-not $Path -or -not (Test-Path -LiteralPath $Path -PathType Leaf)) {
+    throw "no report lines at [$Path]: the build's report-lines.txt, named by NVIM_HERE_REPORT_LINES"
+  }
+  $lines = @{}
+  foreach ($line in [IO.File]::ReadAllLines($Path)) {
+    $at = $line.IndexOf('=')
+    if ($at -gt 0) { $lines[$line.Substring(0, $at)] = $line.Substring($at + 1) }
+  }
+  if ($lines.Count -eq 0) { throw "$Path holds no NAME=LINE line" }
+  $lines
+}
+
+# The first line named Name in Lines, with SystemText where the launcher puts
+# the system's text for the error (%SYSTEM_TEXT% there).
+function Get-ReportLine([hashtable] $Lines, [string] $Name, [string] $SystemText) {
+  if (-not $Lines.ContainsKey($Name)) { throw "the report lines have no $Name" }
+  $Lines[$Name].Replace('%SYSTEM_TEXT%', $SystemText)
+}
+
 # What is wrong with a report of nvim-here's, What naming the run: its first
 # line is to be First exactly, then an empty line and where the failure was
 # seen.
@@ -182,22 +206,29 @@ function Get-ReportProblem([string] $What, [AllowEmptyCollection()] [string[]] $
 
 # Judge: what is wrong with nvim-here's run when no editor stands at its
 # path: it is to end with exit status 2 and write a report whose first line
-# is the start failure in Windows' own words (Message).
+# is the start's failure with Code, in Windows' own words (Message), as the
+# report lines word it.
 function Get-NoEditorProblem(
   [int] $Status,
   [AllowEmptyCollection()] [string[]] $Report,
-  [string] $Editor,
-  [string] $Message
+  [int] $Code,
+  [string] $Message,
+  [hashtable] $Lines = (Read-ReportLines)
 ) {
   if ($Status -ne 2) { "with no editor, the exit status is $Status, not 2" }
-  Get-ReportProblem 'no editor' $Report "panic: fork/exec ${Editor}: $Message"
+  Get-ReportProblem 'no editor' $Report (Get-ReportLine $Lines "start-failed-$Code" $Message)
 }
 
 # Judge: what is wrong with nvim-here's run when the editor ended with
 # ExitCode: after 0 it is to end with 0 and write nothing; after any other
-# code with exit status 2 and a report that names the code (decimal up to
-# 65535, hexadecimal above).
-function Get-EditorExitProblem([long] $ExitCode, [int] $Status, [AllowEmptyCollection()] [string[]] $Report) {
+# code with exit status 2 and a report that names the code, as the report
+# lines word it ($LASTEXITCODE gives a code above 0x7fffffff as negative).
+function Get-EditorExitProblem(
+  [long] $ExitCode,
+  [int] $Status,
+  [AllowEmptyCollection()] [string[]] $Report,
+  [hashtable] $Lines = (Read-ReportLines)
+) {
   $Report = @($Report)
   $what = "the editor ending with $ExitCode"
   if ($ExitCode -eq 0) {
@@ -206,8 +237,7 @@ function Get-EditorExitProblem([long] $ExitCode, [int] $Status, [AllowEmptyColle
     return
   }
   if ($Status -ne 2) { "with $what, the exit status is $Status, not 2" }
-  $code = if ($ExitCode -gt 0 -and $ExitCode -le 65535) { "$ExitCode" } else { '0x{0:x}' -f ($ExitCode -band 0xffffffffL) }
-  Get-ReportProblem $what $Report "panic: exit status $code"
+  Get-ReportProblem $what $Report (Get-ReportLine $Lines "editor-ended-$($ExitCode -band 0xffffffffL)")
 }
 
 # The file that cmd starts for a program's bare Name: the first folder of
