@@ -563,7 +563,7 @@ Describe "The verb's command, started as Explorer starts it" {
     # LINE 1: the report's first line for an editor that ended with 1, as
     # the launcher's rule code words it.
     if ($Said -eq 'LINE 1') {
-      . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) '.github/windows/package-checks.ps1')
+      . (Join-Path (Split-Path -Parent (Split-Path -Parent $PSScriptRoot)) 'tests/windows/package-checks.ps1')
       $Said = Get-ReportLine (Read-ReportLines) 'editor-ended-1'
     }
     $started.Errors.Result | Should -BeLike "*$([WildcardPattern]::Escape($Said))*"
