@@ -117,19 +117,28 @@ function Get-PathChangeProblem(
   [string[]] $MachineGained = @(),
   [string[]] $MachineLost = @()
 ) {
-  foreach ($scope in 'Machine', 'User') {
-    $was = @($Before[$scope] | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') })
-    $is = @($Now[$scope] | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') })
-    $gained = @($is | Where-Object { $was -notcontains $_ } | Sort-Object -Unique)
-    $lost = @($was | Where-Object { $is -notcontains $_ } | Sort-Object -Unique)
+  Compare-PathChange $Before $Now 'Machine' $MachineGained $MachineLost
+}
+
+# What is wrong with a change of both scopes' PATH, one sentence a scope,
+# Scope's first: Scope's PATH is to gain exactly Gained and lose exactly
+# Lost, the other's to stay as it was. The PATH judges share it.
+function Compare-PathChange([hashtable] $Before, [hashtable] $Now, [string] $Scope,
+  [string[]] $Gained, [string[]] $Lost) {
+  $other = if ($Scope -eq 'Machine') { 'User' } else { 'Machine' }
+  foreach ($each in $Scope, $other) {
+    $was = @($Before[$each] | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') })
+    $is = @($Now[$each] | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') })
+    $gainedNow = @($is | Where-Object { $was -notcontains $_ } | Sort-Object -Unique)
+    $lostNow = @($was | Where-Object { $is -notcontains $_ } | Sort-Object -Unique)
     $wantGained = @()
     $wantLost = @()
-    if ($scope -eq 'Machine') {
-      $wantGained = @($MachineGained | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
-      $wantLost = @($MachineLost | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
+    if ($each -eq $Scope) {
+      $wantGained = @($Gained | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
+      $wantLost = @($Lost | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
     }
-    if (($gained -join ';') -ne ($wantGained -join ';') -or ($lost -join ';') -ne ($wantLost -join ';')) {
-      "the $scope PATH gained [$($gained -join '; ')] and lost [$($lost -join '; ')]; " +
+    if (($gainedNow -join ';') -ne ($wantGained -join ';') -or ($lostNow -join ';') -ne ($wantLost -join ';')) {
+      "the $each PATH gained [$($gainedNow -join '; ')] and lost [$($lostNow -join '; ')]; " +
       "it should have gained [$($wantGained -join '; ')] and lost [$($wantLost -join '; ')]"
     }
   }

@@ -137,22 +137,7 @@ function Get-UserPathChangeProblem(
   [string[]] $Gained = @(),
   [string[]] $Lost = @()
 ) {
-  foreach ($scope in 'User', 'Machine') {
-    $was = @($Before[$scope] | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') })
-    $is = @($Now[$scope] | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') })
-    $gainedNow = @($is | Where-Object { $was -notcontains $_ } | Sort-Object -Unique)
-    $lostNow = @($was | Where-Object { $is -notcontains $_ } | Sort-Object -Unique)
-    $wantGained = @()
-    $wantLost = @()
-    if ($scope -eq 'User') {
-      $wantGained = @($Gained | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
-      $wantLost = @($Lost | Where-Object { $_ } | ForEach-Object { $_.TrimEnd('\') } | Sort-Object -Unique)
-    }
-    if (($gainedNow -join ';') -ne ($wantGained -join ';') -or ($lostNow -join ';') -ne ($wantLost -join ';')) {
-      "the $scope PATH gained [$($gainedNow -join '; ')] and lost [$($lostNow -join '; ')]; " +
-      "it should have gained [$($wantGained -join '; ')] and lost [$($wantLost -join '; ')]"
-    }
-  }
+  Compare-PathChange $Before $Now 'User' $Gained $Lost
 }
 
 # nvim-here as a console opened now finds it: in a new shell, where it is
