@@ -1,5 +1,5 @@
 # shellcheck shell=sh
-# The one PowerShell and Pester that scripts/check-powershell runs, here and
+# The one PowerShell and Pester that checks/check-powershell runs, here and
 # (--wine) for Windows under Wine: installed once into build/powershell/ of
 # the tree at $1 of powershell_paths, and reused after that.
 #

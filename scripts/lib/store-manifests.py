@@ -1,4 +1,4 @@
-"""The checks of scripts/check-store-manifests (its header says what they
+"""The checks of checks/check-store-manifests (its header says what they
 want), run as
 
     store-manifests.py DIST BUILD SOURCE

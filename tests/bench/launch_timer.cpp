@@ -6,7 +6,7 @@
 //   launch-timer [ROUNDS]     (default 200)
 // It prints the rounds it ran, each median in milliseconds to the
 // microsecond with the count of runs behind it, and nvim-here's median over
-// the bare floor's, with digits enough that a reader (scripts/check-bundle)
+// the bare floor's, with digits enough that a reader (checks/check-bundle)
 // can work the ratio out again from the medians beside it.
 // It lays the instant editor where the two launchers beside it look for
 // theirs, and never touches a file there that it did not lay.

@@ -5,7 +5,7 @@
 # TestRegistry, read and written through the scripts' own registry calls.
 # Then the verb's command run as Explorer runs it, for folders whose names
 # quoting gets wrong, where NVIM_HERE_VERB_LAUNCHER names a launcher whose
-# editor is the suite's stand-in (scripts/check-powershell-wine does, under
+# editor is the suite's stand-in (checks/check-powershell-wine does, under
 # Wine): the stand-in says where it started and with what.
 
 BeforeDiscovery {

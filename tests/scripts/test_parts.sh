@@ -64,15 +64,16 @@ asked_by() {
 not_run=" run bench debian13 test "
 at_start=$(asked_by "$test_script")
 asked_anywhere=$at_start
-for script in "$tree"/scripts/*; do
+for script in "$tree"/scripts/* "$tree"/checks/check-*; do
   [ -f "$script" ] || continue
   name=${script##*/}
+  path=${script#"$tree"/}
   mine=$(asked_by "$script")
   asked_anywhere=$(printf '%s\n%s\n' "$asked_anywhere" "$mine")
   case $not_run in *" $name "*) continue ;; esac
   for group in $mine; do
     printf '%s\n' "$at_start" | grep -qx "$group" ||
-      fail "scripts/$name asks for the group $group, which scripts/test does not ask for at its start"
+      fail "$path asks for the group $group, which scripts/test does not ask for at its start"
   done
 done
 for group in $groups; do

@@ -12,7 +12,7 @@
 #
 # and a cmd step runs one through judge.ps1 beside this file, which ends 1
 # on any problem (`pwsh ... -File tests/windows/judge.ps1 NAME || exit /b 1`).
-# scripts/check-workflows holds every step that names a judge to one of
+# checks/check-workflows holds every step that names a judge to one of
 # those forms; tests/powershell/PackageChecks.Tests.ps1 tries each judge on
 # good and bad inputs anywhere. The few functions that read the registry or
 # start programs stay thin, and the tests stand in for them.

@@ -1,5 +1,5 @@
 # What the checks of Explorer's "Open Neovim here" decide, dot-sourced by
-# the Windows workflow's steps, by scripts/check-powershell-wine and by
+# the Windows workflow's steps, by checks/check-powershell-wine and by
 # tests/powershell/Verb.Tests.ps1: the folders the verb is tried on, the
 # stand-in editor's record of where it was started and with what, the
 # verbs as written, and the classes as they were before. The functions

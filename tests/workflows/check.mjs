@@ -1,4 +1,4 @@
-// The project's own checks of its workflows (scripts/check-workflows runs
+// The project's own checks of its workflows (checks/check-workflows runs
 // them):
 //
 //   node check.mjs ROOT [--powershell-out DIR]
@@ -24,7 +24,7 @@
 //   (every pwsh and powershell step, the Markdown's PowerShell blocks) is
 //   written to DIR, one file a piece and DIR/pieces.json saying where each
 //   came from, for PowerShell's own parser to read
-//   (scripts/check-powershell --pieces DIR).
+//   (checks/check-powershell --pieces DIR).
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join, relative } from "node:path";

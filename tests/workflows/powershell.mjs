@@ -1,6 +1,6 @@
 // Where PowerShell lives inside the files that are not PowerShell: the
 // Markdown's code blocks and the workflows' steps. PowerShell's own parser
-// reads what these cut out (scripts/check-powershell --pieces).
+// reads what these cut out (checks/check-powershell --pieces).
 
 // The ```powershell (or pwsh, ps1) blocks of a Markdown text, each with the
 // line its first line of code is on.

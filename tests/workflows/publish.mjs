@@ -1,5 +1,5 @@
 // The release workflow's publish job, which only a pushed tag runs, run
-// here step by step as the job says (scripts/check-workflows runs it):
+// here step by step as the job says (checks/check-workflows runs it):
 //
 //   node publish.mjs ROOT
 //
@@ -10,7 +10,7 @@
 // - actions/checkout: a clone of that tag, sparse as its inputs say, with
 //   cone mode or without, as the action makes it;
 // - actions/download-artifact: the artifact a job before it uploads, as a
-//   small release folder that scripts/check-dist takes for a release
+//   small release folder that checks/check-dist takes for a release
 //   (tests/workflows/scratch-dist.sh);
 // - actions/attest-build-provenance: the sums file it is given, read;
 // - an action of this repository (.github/actions): its own steps, each so;
@@ -22,7 +22,7 @@
 // with --verify-tag, not a draft; its assets exactly the files the
 // release's SHA256SUMS names, and SHA256SUMS; its notes a file holding the
 // version's CHANGELOG.md entry (as scripts/lib/checks.sh reads it, which
-// scripts/check-manifest holds the package's notes to), not notes made from
+// checks/check-manifest holds the package's notes to), not notes made from
 // the commits; the attestation of exactly those assets. Every fault of the
 // table PLANTED, planted alone into a copy of the job, must bring a finding
 // that names it.
@@ -350,7 +350,8 @@ const withRun = (test, change) => (w) => {
 };
 const PLANTED = [
   ["a sparse checkout without scripts/", /ended with status .*check-dist/, (w) => { stepOf(w, action("actions/checkout")).with["sparse-checkout"] = ".github"; }],
-  ["a sparse checkout of the two scripts, not what they source", /ended with status .*lib\/checks\.sh/, (w) => { Object.assign(stepOf(w, action("actions/checkout")).with, { "sparse-checkout": "/scripts/check-dist\n/scripts/release-assets", "sparse-checkout-cone-mode": false }); }],
+  ["a sparse checkout of scripts/ without checks/", /ended with status .*check-dist/, (w) => { stepOf(w, action("actions/checkout")).with["sparse-checkout"] = "scripts"; }],
+  ["a sparse checkout of the two scripts, not what they source", /ended with status .*lib\/checks\.sh/, (w) => { Object.assign(stepOf(w, action("actions/checkout")).with, { "sparse-checkout": "/checks/check-dist\n/scripts/release-assets", "sparse-checkout-cone-mode": false }); }],
   ["notes made from the commits", /given --generate-notes/, withRun(RELEASE, (run) => run.replace(/--notes-file\s+\S+/, "--generate-notes"))],
   ["notes from the last commit's message", /the notes file notes\.md holds \[the tree as checked/, withRun(RELEASE, (run) => `git log -1 --format=%s >notes.md\n${run.replace(/--notes-file\s+\S+/, "--notes-file notes.md")}`)],
   ["no notes file", /no --notes-file/, withRun(RELEASE, (run) => run.replace(/--notes-file\s+\S+/, ""))],

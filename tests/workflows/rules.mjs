@@ -259,10 +259,10 @@ export const REQUIRED = {
   "release.yml": [
     { what: "scripts/test in debian:12 as for a release, varying all the reproducibility check varies", container: "debian:12", command: SCRIPTS_TEST, env: { NVIM_HERE_RELEASE_CUT: "1", NVIM_HERE_REPRO_REQUIRE_ALL: "1" } },
     { what: "scripts/release in debian:12", container: "debian:12", command: /(^|\s)scripts\/release(\s|$)/ },
-    { what: "scripts/check-tag in debian:12", container: "debian:12", command: /(^|\s)scripts\/check-tag\s+"\$TAG"/ },
-    { what: "scripts/check-dist in debian:12", container: "debian:12", command: /(^|\s)scripts\/check-dist\s/ },
+    { what: "checks/check-tag in debian:12", container: "debian:12", command: /(^|\s)checks\/check-tag\s+"\$TAG"/ },
+    { what: "checks/check-dist in debian:12", container: "debian:12", command: /(^|\s)checks\/check-dist\s/ },
     { what: "the Windows jobs (windows.yml)", calls: WINDOWS_WORKFLOW },
-    { what: "scripts/check-dist where the release is published", publishes: true, command: /(^|\s)scripts\/check-dist\s/ },
+    { what: "checks/check-dist where the release is published", publishes: true, command: /(^|\s)checks\/check-dist\s/ },
     { what: "the assets listed by scripts/release-assets where the release is published", publishes: true, command: /\$\(scripts\/release-assets\s[^)]*\)[\s\S]*gh\s+release\s+create\b/ },
   ],
 };

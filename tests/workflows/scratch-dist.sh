@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes in DIR a release folder of small stand-in files that scripts/check-dist
+# Makes in DIR a release folder of small stand-in files that checks/check-dist
 # takes for VERSION's release: the assets a release has, the zip's folder
 # with what scripts/lib/zip-contents.txt names and its own SHA256SUMS, one
 # nvim-here.exe in the zip, the package and the
