@@ -34,60 +34,8 @@ BeforeAll {
     return $folder
   }
 
-  # The store: for each scope $null where its Environment key is missing,
-  # else @{ Value = the PATH, or $null where there is none; Kind }.
-  function Use-HashtableStore($Store) {
-    $held = @{ User = $Store.User; Machine = $Store.Machine }
-    $script:Held = $held
-    Mock Read-NvimHereRegistryPath {
-      param([string] $Scope)
-      $entry = $held[$Scope]
-      if ($null -eq $entry -or $null -eq $entry.Value) { return $null }
-      return @{ Value = $entry.Value; Kind = $entry.Kind }
-    }.GetNewClosure()
-    Mock Write-NvimHereRegistryPath {
-      param([string] $Scope, [string] $Value, [string] $Kind)
-      $held[$Scope] = @{ Value = $Value; Kind = $Kind } }.GetNewClosure()
-  }
-
-  function Use-TestRegistryStore($Store) {
-    $script:RegistryRoot = "TestRegistry:\$([guid]::NewGuid().ToString('N'))"
-    New-Item -Path $RegistryRoot | Out-Null
-    foreach ($scope in 'User', 'Machine') {
-      $entry = $Store[$scope]
-      if ($null -eq $entry) { continue }
-      $key = New-Item -Path (Join-Path $RegistryRoot $scope)
-      if ($null -ne $entry.Value) {
-        New-ItemProperty -LiteralPath $key.PSPath -Name Path -Value $entry.Value -PropertyType $entry.Kind | Out-Null
-      }
-    }
-    $root = $script:RegistryRoot
-    Mock Get-NvimHerePathKey { param([string] $Scope) return (Join-Path $root $Scope) }.GetNewClosure()
-  }
-
-  function Read-Store([bool] $Registry) {
-    if (-not $Registry) { return $script:Held }
-    $held = @{}
-    foreach ($scope in 'User', 'Machine') {
-      $path = Join-Path $RegistryRoot $scope
-      if (-not (Test-Path -LiteralPath $path)) { $held[$scope] = $null; continue }
-      $key = Get-Item -LiteralPath $path
-      $value = $key.GetValue('Path', $null, 'DoNotExpandEnvironmentNames')
-      $kind = if ($null -ne $value) { $key.GetValueKind('Path').ToString() } else { $null }
-      $held[$scope] = @{ Value = $value; Kind = $kind }
-    }
-    return $held
-  }
-
-  function Format-Store($Store) {
-    $parts = foreach ($scope in 'User', 'Machine') {
-      $entry = $Store[$scope]
-      if ($null -eq $entry) { "${scope}: no key" }
-      elseif ($null -eq $entry.Value) { "${scope}: no value" }
-      else { "${scope}: [$($entry.Value)] $($entry.Kind)" }
-    }
-    return $parts -join '; '
-  }
+  # The scratch stores of the PATH, and how a case reads and shows them.
+  . (Join-Path $PSScriptRoot 'PathStores.ps1')
 
   # The functions the script loads, here too, for the mocks to stand in for.
   . (Join-Path $Root 'packaging/chocolatey/tools/nvim-here-path.ps1')
@@ -153,7 +101,7 @@ Describe 'The zip put on the PATH and taken off, on <StoreName>' -ForEach $Store
     $machine = @{ Value = 'C:\Windows'; Kind = 'ExpandString' }
     $start = @{ User = (& $expand $Before); Machine = $machine }
     $wanted = @{ User = (& $expand $After); Machine = $machine }
-    if ($Registry) { Use-TestRegistryStore $start } else { Use-HashtableStore $start }
+    $null = if ($Registry) { Use-TestRegistryStore $start } else { Use-HashtableStore $start }
 
     $script = Join-Path $folder 'setup/zip-path.ps1'
     if ($Thrown) {
@@ -164,14 +112,15 @@ Describe 'The zip put on the PATH and taken off, on <StoreName>' -ForEach $Store
       $printed.Count | Should -Be 1
       $printed[0] | Should -BeLike "$folder $Output*"
     }
-    Format-Store (Read-Store $Registry) | Should -BeExactly (Format-Store $wanted)
+    $held = if ($Registry) { Read-TestRegistryStore } else { Read-HashtableStore }
+    Format-Store $held | Should -BeExactly (Format-Store $wanted)
   }
 }
 
 Describe 'The zip stops at the first error' {
   It 'says nothing of success, and announces nothing, when the PATH cannot be written' {
     $folder = New-Unpacked 'file'
-    Use-HashtableStore @{ User = @{ Value = 'C:\a'; Kind = 'ExpandString' }; Machine = $null }
+    $null = Use-HashtableStore @{ User = @{ Value = 'C:\a'; Kind = 'ExpandString' }; Machine = $null }
     Mock Write-NvimHereRegistryPath { throw 'Requested registry access is not allowed.' }
     Mock Send-NvimHereEnvironmentChange { }
     $said = New-Object System.Collections.ArrayList
